@@ -1,0 +1,66 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace kvr {
+
+// Base of every record built from an answer. Filling copies each key of the
+// answer into the property of the same name, unconverted; the first letter's
+// case does not matter (both spellings give the same setter name). Keys
+// without a property are ignored; a property without a key stays unset (an
+// invalid QVariant), which is not the same as the empty text.
+class BaseModel {
+public:
+    virtual ~BaseModel() = default;
+
+    void dicToObject(const QVariantMap& dic);
+    // The setter name a key forms: "set" + first letter upper-cased + rest + ":".
+    static QString setingToSel(const QString& name);
+    static QVariantMap keyToAtt(const QVariantMap& dic);
+
+protected:
+    // Where a key lands, or nullptr when the record has no such property.
+    virtual QVariant* slotFor(const QString& key) = 0;
+};
+
+// Table of a record type's properties, looked up by key. Both first-letter
+// spellings of each name are entered, matching the setter-name rule.
+template <class Record>
+class RecordFields {
+public:
+    using Member = QVariant Record::*;
+    RecordFields(std::initializer_list<std::pair<const char*, Member>> fields) {
+        m_byKey.reserve(int(fields.size()) * 2);
+        for (const auto& [name, member] : fields) {
+            const QString n = QString::fromLatin1(name);
+            m_byKey.insert(n, member);
+            QString flipped = n;
+            flipped[0] = n[0].isUpper() ? n[0].toLower() : n[0].toUpper();
+            m_byKey.insert(flipped, member);
+            m_names.append(n);
+        }
+    }
+    QVariant* find(Record* r, const QString& key) const {
+        auto it = m_byKey.constFind(key);
+        return it == m_byKey.constEnd() ? nullptr : &(r->*(*it));
+    }
+    const QStringList& names() const { return m_names; }
+
+private:
+    QHash<QString, Member> m_byKey;
+    QStringList m_names;
+};
+
+// Declares a record property: the stored value, its text and a setter.
+#define KVR_PROPERTY(name, Name)                                                         \
+public:                                                                                  \
+    QString name() const { return m_##name.toString(); }                                 \
+    const QVariant& name##Value() const { return m_##name; }                             \
+    void set##Name(const QVariant& v) { m_##name = v; }                                  \
+                                                                                         \
+private:                                                                                 \
+    QVariant m_##name;
+
+} // namespace kvr

@@ -1,0 +1,81 @@
+#pragma once
+#include <QImage>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+
+namespace kvr {
+
+// A normalised answer: every leaf a text. Empty when there was no answer object.
+using Answer = QVariantMap;
+// Parameter object: text keys and (almost always) text values.
+using Params = QVariantMap;
+using Completion = std::function<void(bool ok, const Answer& answer)>;
+// Picture parts of an upload, in the order they are sent.
+using FileParts = QList<QPair<QString, QByteArray>>;
+
+// The one client of the service's HTTP server, and the small services every
+// screen reaches through it. Class operations only.
+class DataService {
+public:
+    DataService() = delete;
+
+    // Paths under the server's base address.
+    static constexpr const char* ServicePath = "app/service.json";
+    static constexpr const char* LoginPath = "auth/login.json";
+    static constexpr const char* LogoutPath = "auth/logout.json";
+    static constexpr const char* HeartPath = "hb/heart.json";
+    static constexpr const char* UploadPath = "app/file/upload.json";
+    static constexpr const char* UploadPhotoPath = "app/file/upload_photo.json";
+    static constexpr const char* DownloadPath = "app/file/download";
+    static constexpr const char* ProtocolVersion = "1.0";
+    static QString urlFor(const char* path);   // base address + path
+
+    // Requests and answers.
+    static void requestData(const QString& url, const Params& parmes, Completion block);
+    static QVariant filterNilOrNULL(const QJsonValue& value);
+    static QString DataTOjsonString(const QVariant& object);   // null text when not writable
+    // Reads a text the way the server's integers are read: leading blanks,
+    // an optional sign and digits; anything else counts as 0.
+    static qint64 integerValue(const QVariant& v);
+
+    // Session.
+    static QStringList getPkCode();   // pkCode, memberId, memberSysId
+    static void loginWithName(const QString& name, const QString& passwd, std::function<void(bool)> returnBlock);
+    static void logout();
+    static void jumpToLogin();
+    // Reacts to a session-expiry or "用户未登录" answer; see the answer handler.
+    static void stopHeartbeatAndJumpToLogin();
+
+    // Uploads and the head photo.
+    static void uploadFiles(const FileParts& files, const QString& url, Completion block);
+    static void getUserHeadImage(std::function<void(const QImage&)> block, bool isCleanCache);
+
+    // Heartbeat.
+    static void heartCheck();
+    static void receiveMessageNotification();
+
+    // Version.
+    static void checkUpdateWithBlock(Completion block);
+
+    // Toasts, speech, device, flags.
+    static void alertMessage(const QVariant& message);   // invalid/null = missing
+    static void voiceFromString(const QString& text);
+    static QString doDevicePlatform();
+    static void persistentButtonEnabled(bool enabled, const QString& key);
+    static bool buttonEnabledWithKeyString(const QString& key);
+    static QWidget* drawLine(QWidget* view, qreal top);
+
+    // The login answer's device-binding case: `data` is an object with code "3".
+    static bool isDeviceBindingAnswer(const Answer& answer);
+    // The parameter object of a login request.
+    static Params loginParams(const QString& name, const QString& passwd);
+};
+
+} // namespace kvr

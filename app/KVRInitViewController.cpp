@@ -1,0 +1,193 @@
+#include "app/KVRInitViewController.h"
+
+#include "app/AppDelegate.h"
+#include "app/DataService.h"
+#include "app/KVRLoginViewController.h"
+#include "app/KVRTabBarController.h"
+#include "platform/AlertView.h"
+#include "platform/Animations.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/KeychainItem.h"
+#include "platform/Log.h"
+#include "platform/NavigationController.h"
+#include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+
+#include <QPropertyAnimation>
+
+#ifndef KVR_VERSION
+#define KVR_VERSION "0.0.0"
+#endif
+
+namespace kvr {
+
+namespace {
+constexpr int kWifiAlertTag = 100;
+constexpr int kMobileAlertTag = 200;
+constexpr int kFadeMs = 1000;
+} // namespace
+
+KVRInitViewController::KVRInitViewController(QWidget* parent)
+    : KVRBaseViewController(parent), m_appVersion(QStringLiteral(KVR_VERSION)) {
+    setObjectName(QStringLiteral("KVRInitViewController"));
+    // A session-expiry answer reaches no completion; without this the splash
+    // would stay for good.
+    connect(AppDelegate::shared(), &AppDelegate::sessionExpired, this, [this] {
+        if (m_waiting == Waiting::Version) {
+            m_waiting = Waiting::Nothing;
+            _initRootCtrl();
+        } else if (m_waiting == Waiting::Login) {
+            m_waiting = Waiting::Nothing;
+            showLoginStack();
+        }
+    });
+}
+
+QString KVRInitViewController::isReachabilityNetwork() {
+    switch (Reachability::currentKind()) {
+    case Reachability::Kind::WiFi:
+        return QStringLiteral("2");
+    case Reachability::Kind::Mobile:
+        return QStringLiteral("1");
+    case Reachability::Kind::None:
+        return QStringLiteral("0");
+    default:
+        return {};
+    }
+}
+
+bool KVRInitViewController::needsUpdate(const QString& serverVersion, const QString& clientVersion) {
+    if (serverVersion == clientVersion)
+        return false;
+    const QStringList server = serverVersion.split(QLatin1Char('.'));
+    const QStringList client = clientVersion.split(QLatin1Char('.'));
+    // A part a version lacks is the empty text, so "2" and "2.0" differ.
+    return server.value(0) != client.value(0) || server.value(1) != client.value(1);
+}
+
+QUrl KVRInitViewController::manifestLink(const QString& downloadUrl) {
+    const QUrl target(downloadUrl, QUrl::StrictMode);
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || target.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    const QByteArray encoded = QUrl::toPercentEncoding(downloadUrl);
+    return QUrl(QStringLiteral("itms-services://?action=download-manifest&url=") + QString::fromLatin1(encoded),
+                QUrl::StrictMode);
+}
+
+void KVRInitViewController::viewDidAppear(bool animated) {
+    KVRBaseViewController::viewDidAppear(animated);
+    if (m_sent)
+        return;
+    m_sent = true;
+    m_networkKind = isReachabilityNetwork();
+    _loadAppVersionData();
+}
+
+void KVRInitViewController::_loadAppVersionData() {
+    m_waiting = Waiting::Version;
+    QPointer<KVRInitViewController> self = this;
+    DataService::requestData(DataService::urlFor(DataService::ServicePath),
+                             {{QStringLiteral("cmd"), QStringLiteral("30001")}, {QStringLiteral("apkType"), QStringLiteral("3")}},
+                             [self](bool ok, const Answer& answer) {
+                                 if (!self || self->m_waiting != Waiting::Version)
+                                     return;
+                                 self->m_waiting = Waiting::Nothing;
+                                 if (!ok) {
+                                     self->_initRootCtrl();
+                                     return;
+                                 }
+                                 const QVariantMap data = answer.value(QStringLiteral("data")).toMap();
+                                 const QString server = data.value(QStringLiteral("apkVersion")).toString();
+                                 if (!needsUpdate(server, self->m_appVersion)) {
+                                     self->_initRootCtrl();
+                                     return;
+                                 }
+                                 self->m_downloadUrl = data.value(QStringLiteral("downloadUrl")).toString();
+                                 self->offerUpdate();
+                             });
+}
+
+void KVRInitViewController::offerUpdate() {
+    QPointer<KVRInitViewController> self = this;
+    const bool wifi = m_networkKind == QLatin1String("2");
+    const int tag = wifi ? kWifiAlertTag : kMobileAlertTag;
+    const QString message = wifi ? QStringLiteral("有重要功能的更新，请确定升级！")
+                                 : QStringLiteral("有重要功能的更新，更新会消耗流量，是否升级！");
+    const QStringList buttons = wifi ? QStringList{QStringLiteral("确定")}
+                                     : QStringList{QStringLiteral("稍后升级"), QStringLiteral("升级")};
+    auto* alert = new AlertView(QStringLiteral("提示"), message, buttons,
+                                [self, tag](int index) {
+                                    if (self)
+                                        self->updateAlertAnswered(tag, index);
+                                },
+                                tag);
+    alert->show();
+}
+
+void KVRInitViewController::updateAlertAnswered(int tag, int index) {
+    const bool upgrade = (tag == kWifiAlertTag && index == 0) || (tag == kMobileAlertTag && index == 1);
+    if (upgrade) {
+        const QUrl link = manifestLink(m_downloadUrl);
+        if (link.isEmpty())
+            qCWarning(lcApp) << "update offered without a web address to install from";
+        else
+            Application::shared()->openURL(link);
+    }
+    exitApplication();
+}
+
+void KVRInitViewController::exitApplication() {
+    Window* w = AppDelegate::shared()->window();
+    if (w && Animations::enabled()) {
+        auto* fade = new QPropertyAnimation(w, "windowOpacity", w);
+        fade->setDuration(kFadeMs);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    } else if (w) {
+        w->setWindowOpacity(0.0);
+    }
+    Clock::singleShot(kFadeMs, Application::shared(), [] { Application::shared()->terminate(0); });
+}
+
+void KVRInitViewController::showLoginStack() {
+    if (Window* w = AppDelegate::shared()->window())
+        w->setRootViewController(new NavigationController(new KVRLoginViewController));
+}
+
+void KVRInitViewController::_initRootCtrl() {
+    if (m_rootChosen)
+        return;
+    m_rootChosen = true;
+    AppDelegate::shared()->onStart = true;
+    if (!UserDefaults::contains(QLatin1String(UserDefaults::AutoLogin))) {
+        showLoginStack();
+        return;
+    }
+    m_waiting = Waiting::Login;
+    KeychainItem::read(this, [this](const RememberedLogin& r) {
+        if (r.account.isEmpty() || r.password.isEmpty()) {
+            m_waiting = Waiting::Nothing;
+            showLoginStack();
+            return;
+        }
+        QPointer<KVRInitViewController> self = this;
+        DataService::loginWithName(r.account, r.password, [self](bool ok) {
+            if (!self || self->m_waiting != Waiting::Login)
+                return;
+            self->m_waiting = Waiting::Nothing;
+            if (!ok) {
+                self->showLoginStack();
+                return;
+            }
+            if (Window* w = AppDelegate::shared()->window())
+                w->setRootViewController(new KVRTabBarController);
+        });
+    });
+}
+
+} // namespace kvr

@@ -1,0 +1,12 @@
+#pragma once
+#include "app/KVRBaseViewController.h"
+
+namespace kvr {
+
+class KVRRetrievePwdViewController : public KVRBaseViewController {
+    Q_OBJECT
+public:
+    explicit KVRRetrievePwdViewController(QWidget* parent = nullptr);
+};
+
+} // namespace kvr

@@ -1,0 +1,17 @@
+#include "app/AppDelegate.h"
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kvr"));
+    QApplication::setOrganizationName(QStringLiteral("kvr"));
+    QApplication::setApplicationVersion(QStringLiteral(KVR_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/kvr.svg")));
+    auto* delegate = new kvr::AppDelegate;
+    kvr::Application::shared()->setDelegate(delegate);
+    delegate->didFinishLaunching();
+    return app.exec();
+}

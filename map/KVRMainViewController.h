@@ -1,0 +1,16 @@
+#pragma once
+#include "app/KVRBaseViewController.h"
+
+namespace kvr {
+
+// The map home, root of the first tab.
+class KVRMainViewController : public KVRBaseViewController {
+    Q_OBJECT
+public:
+    explicit KVRMainViewController(QWidget* parent = nullptr);
+
+protected:
+    void viewDidLoad() override;
+};
+
+} // namespace kvr

@@ -1,0 +1,219 @@
+#include "platform/NavigationController.h"
+
+#include "platform/Animations.h"
+#include "platform/NavigationBar.h"
+
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+
+namespace kvr {
+
+// A thin strip along the left edge that turns a rightward drag into a pop.
+class EdgeSwipeArea : public QWidget {
+public:
+    explicit EdgeSwipeArea(NavigationController* nav) : QWidget(nav), m_nav(nav) {
+        setObjectName(QStringLiteral("EdgeSwipeArea"));
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { m_start = e->position(); }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->position().x() - m_start.x() > m_nav->width() / 4.0)
+            m_nav->handleEdgeSwipe();
+    }
+
+private:
+    NavigationController* m_nav;
+    QPointF m_start;
+};
+
+NavigationController::NavigationController(ViewController* root, QWidget* parent)
+    : ViewController(parent) {
+    setObjectName(QStringLiteral("NavigationController"));
+    m_bar = new NavigationBar(this);
+    m_edge = new EdgeSwipeArea(this);
+    connect(m_bar, &NavigationBar::backTapped, this, [this] { popViewController(true); });
+    if (root) {
+        root->setParent(this);
+        root->setParentController(this);
+        m_stack.append(root);
+        connect(root, &ViewController::navigationItemChanged, this, &NavigationController::updateBar);
+        root->hide();
+    }
+}
+
+QList<ViewController*> NavigationController::viewControllers() const {
+    QList<ViewController*> out;
+    for (const auto& p : m_stack)
+        if (p)
+            out.append(p);
+    return out;
+}
+
+ViewController* NavigationController::topViewController() const {
+    auto l = viewControllers();
+    return l.isEmpty() ? nullptr : l.last();
+}
+
+ViewController* NavigationController::rootViewController() const {
+    auto l = viewControllers();
+    return l.isEmpty() ? nullptr : l.first();
+}
+
+void NavigationController::pushViewController(ViewController* vc, bool animated) {
+    if (!vc || viewControllers().contains(vc))
+        return;
+    ViewController* from = topViewController();
+    vc->setParent(this);
+    vc->setParentController(this);
+    vc->hide();
+    m_stack.append(vc);
+    connect(vc, &ViewController::navigationItemChanged, this, &NavigationController::updateBar);
+    transition(from, vc, true, animated, {});
+}
+
+ViewController* NavigationController::popViewController(bool animated) {
+    auto l = viewControllers();
+    if (l.size() < 2)
+        return nullptr;
+    ViewController* from = l.last();
+    m_stack.removeLast();
+    transition(from, l[l.size() - 2], false, animated, {from});
+    return from;
+}
+
+void NavigationController::popToRootViewController(bool animated) {
+    auto l = viewControllers();
+    if (l.size() < 2)
+        return;
+    popToViewController(l.first(), animated);
+}
+
+void NavigationController::popToViewController(ViewController* target, bool animated) {
+    auto l = viewControllers();
+    const int i = l.indexOf(target);
+    if (i < 0 || i == l.size() - 1)
+        return;
+    QList<ViewController*> removed = l.mid(i + 1);
+    m_stack.clear();
+    for (int k = 0; k <= i; ++k)
+        m_stack.append(l[k]);
+    transition(l.last(), target, false, animated, removed);
+}
+
+void NavigationController::transition(ViewController* from, ViewController* to, bool forward,
+                                      bool animated, QList<ViewController*> removed) {
+    const bool visible = isAppeared();
+    animated = animated && visible && Animations::enabled();
+    to->loadViewIfNeeded();
+    to->setGeometry(contentRect());
+    if (visible) {
+        if (from)
+            from->beginAppearance(false, animated);
+        to->beginAppearance(true, animated);
+    }
+    updateBar();
+    to->show();
+    to->raise();
+    m_edge->raise();
+    Q_EMIT stackChanged();
+
+    auto finish = [this, from = QPointer<ViewController>(from), to = QPointer<ViewController>(to),
+                   removed, visible, animated] {
+        if (from && from != topViewController())
+            from->hide();
+        if (visible) {
+            if (from)
+                from->endAppearance(false, animated);
+            if (to)
+                to->endAppearance(true, animated);
+        }
+        for (ViewController* r : removed) {
+            if (r) {
+                r->hide();
+                r->setParentController(nullptr);
+                r->deleteLater();
+            }
+        }
+    };
+    if (!animated) {
+        finish();
+        return;
+    }
+    QWidget* moving = forward ? static_cast<QWidget*>(to) : from;
+    if (!forward && from)
+        from->raise();
+    auto* anim = new QPropertyAnimation(moving, "pos", this);
+    const QPoint home = contentRect().topLeft();
+    const QPoint off = home + QPoint(width(), 0);
+    anim->setDuration(Animations::Push);
+    anim->setStartValue(forward ? off : home);
+    anim->setEndValue(forward ? home : off);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    connect(anim, &QPropertyAnimation::finished, this, [finish, moving = QPointer<QWidget>(moving), home] {
+        if (moving)
+            moving->move(home);
+        finish();
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool) {
+    if (m_barHidden == hidden)
+        return;
+    m_barHidden = hidden;
+    layoutSubviews();
+}
+
+bool NavigationController::handleEdgeSwipe() {
+    ViewController* top = topViewController();
+    if (!top)
+        return false;
+    ViewController* asked = m_popDelegate ? m_popDelegate.data() : top;
+    if (viewControllers().size() < 2 || !asked->interactivePopShouldBegin())
+        return false;
+    popViewController(true);
+    return true;
+}
+
+void NavigationController::forwardAppearance(bool appearing, bool animated, bool begin) {
+    if (ViewController* top = topViewController()) {
+        if (begin) {
+            top->setGeometry(contentRect());
+            top->show();
+            top->beginAppearance(appearing, animated);
+        } else {
+            top->endAppearance(appearing, animated);
+        }
+    }
+}
+
+QRect NavigationController::contentRect() const {
+    const int top = m_barHidden ? 0 : NavigationBar::Height;
+    return QRect(0, top, width(), height() - top);
+}
+
+void NavigationController::layoutSubviews() {
+    m_bar->setGeometry(0, 0, width(), NavigationBar::Height);
+    m_bar->setVisible(!m_barHidden);
+    for (ViewController* vc : viewControllers())
+        vc->setGeometry(contentRect());
+    const QRect c = contentRect();
+    m_edge->setGeometry(0, std::max(c.top(), NavigationBar::Height), 12,
+                        height() - std::max(c.top(), NavigationBar::Height));
+    m_bar->raise();
+    m_edge->raise();
+}
+
+void NavigationController::updateBar() {
+    ViewController* top = topViewController();
+    if (!top)
+        return;
+    const NavigationItem& item = top->navigationItem();
+    const bool showBack = viewControllers().size() > 1 && !item.hidesBackButton;
+    m_bar->setItems(item.title, item.leftItem, item.rightItem, showBack);
+    layoutSubviews();
+}
+
+} // namespace kvr

@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+namespace kvr {
+
+// Configuration of the client: built-in defaults, overridden by the settings
+// file, overridden in turn by environment variables. Nothing secret has a
+// built-in value; keys for outside services default to empty.
+class Settings {
+public:
+    // Keys, with their environment variable (KVR_ + upper-cased, '/' -> '_').
+    static constexpr const char* BaseUrl = "server/baseUrl";            // KVR_SERVER_BASEURL or KVR_BASE_URL
+    static constexpr const char* MapKey = "map/key";
+    static constexpr const char* ShareAppKey = "share/appKey";          // also the analytics key
+    static constexpr const char* AnalyticsChannel = "analytics/channel";
+    static constexpr const char* WechatAppId = "share/messagingAppId";
+    static constexpr const char* WechatSecret = "share/messagingAppSecret";
+    static constexpr const char* WechatUrl = "share/messagingAppUrl";
+    static constexpr const char* WeiboRedirect = "share/microBlogRedirectUrl";
+    static constexpr const char* QQAppId = "share/qqAppId";
+    static constexpr const char* QQAppKey = "share/qqAppKey";
+    static constexpr const char* QQUrl = "share/qqUrl";
+    static constexpr const char* DownloadPage = "share/downloadPage";
+    static constexpr const char* Machine = "device/machine";
+    static constexpr const char* WindowWidth = "window/width";
+    static constexpr const char* WindowHeight = "window/height";
+    static constexpr const char* Animations = "window/animations";
+
+    static QString value(const QString& key);
+    static int intValue(const QString& key);
+    static bool boolValue(const QString& key);
+
+    // The server's base address, always ending in '/'.
+    static QString baseUrl();
+
+    // Where the settings file is read from: $KVR_CONFIG, else
+    // $XDG_CONFIG_HOME/kvr/settings.ini.
+    static QString filePath();
+
+    // Forget what was read, so the next value() reads file and environment again.
+    static void reload();
+    // Tests set values directly; they win over file and environment.
+    static void setOverride(const QString& key, const QString& value);
+    static void clearOverrides();
+};
+
+} // namespace kvr

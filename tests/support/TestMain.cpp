@@ -1,0 +1,34 @@
+// Every test program starts here: a real QApplication on the offscreen
+// platform, manual time, no animations, and a picture of the window for
+// every failed test.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "Ui.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Settings.h"
+
+namespace {
+class PictureOnFailure : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo& info) override {
+        if (info.result()->Failed() && kvr::Application::shared()->keyWindow()) {
+            const QString path = kvr::test::saveWindowPicture(QStringLiteral("%1.%2").arg(
+                QString::fromUtf8(info.test_suite_name()), QString::fromUtf8(info.name())));
+            std::fprintf(stderr, "window picture: %s\n", qPrintable(path));
+        }
+    }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    kvr::Settings::setOverride(QString::fromLatin1(kvr::Settings::Animations), QStringLiteral("0"));
+    kvr::Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
+    testing::UnitTest::GetInstance()->listeners().Append(new PictureOnFailure);
+    return RUN_ALL_TESTS();
+}

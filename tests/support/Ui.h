@@ -1,0 +1,56 @@
+// Driving real screens in tests: finding widgets, clicking, typing, bounded
+// waiting while the event loop runs, and what toasts and alerts showed.
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+#include "platform/AlertView.h"
+#include "platform/Window.h"
+
+namespace kvr::test {
+
+// The window every screen test shows its screens in (the key window).
+Window* window();
+
+// Widgets below root (default: the key window) that are visible.
+template <class T = QWidget>
+T* byName(const QString& objectName, QWidget* root = nullptr) {
+    QWidget* r = root ? root : static_cast<QWidget*>(window());
+    for (T* w : r->findChildren<T*>(objectName))
+        if (w->isVisibleTo(r) || !r->isVisible())
+            return w;
+    return r->findChild<T*>(objectName);
+}
+// The visible widget showing this text: a label, a button title, a field's
+// text or placeholder, a bar title.
+QWidget* byText(const QString& text, QWidget* root = nullptr);
+QStringList visibleTexts(QWidget* root = nullptr);
+
+void click(QWidget* w);
+void type(QLineEdit* field, const QString& text);  // appends, as keystrokes
+void setText(QLineEdit* field, const QString& text);  // replaces
+
+// Runs the event loop until cond holds or timeoutMs passes; true when it held.
+bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+void processEvents(int ms = 0);
+
+// Advances the test clock, running the event loop around each step.
+void advance(qint64 ms);
+
+// Every toast text posted since the test began (what the member sees, in order).
+QStringList toasts();
+void clearToasts();
+AlertView* topAlert();
+// Presses the button with that title on the top alert; false when there is none.
+bool pressAlertButton(const QString& title);
+
+// The colour a widget paints at a point (in its own coordinates).
+QColor pixelAt(QWidget* w, const QPoint& p);
+// Saves a picture of the window under $KVR_TEST_ARTIFACTS (default /tmp/kvr-test-artifacts).
+QString saveWindowPicture(const QString& name);
+
+}  // namespace kvr::test

@@ -1,0 +1,364 @@
+// Tests of kvr-server's logic (tools/server/ProtocolServer) in-process over real sockets.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+
+#include "NetTestUtil.h"
+#include "tools/server/ProtocolServer.h"
+
+using namespace kvr;
+using namespace kvr::testtools;
+
+namespace {
+
+const QString kDevice = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+const QString kOtherDevice = QStringLiteral("11111111-2222-3333-4444-555555555555");
+
+class ProtocolServerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    server.setLogSink([this](const QString& line) { log << line; });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    base = server.baseUrl();
+  }
+
+  QJsonObject call(const QString& path, const QJsonObject& params, const QString& pkCode = QString()) {
+    const Result r = wait(postProtocol(nam, base, path, params, pkCode));
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 200) << path.toStdString();
+    EXPECT_EQ(r.contentType, "application/json");
+    EXPECT_TRUE(r.json.contains("state")) << r.body.toStdString();
+    EXPECT_TRUE(r.json.contains("msg"));
+    EXPECT_TRUE(r.json.contains("data"));
+    return r.json;
+  }
+  QJsonObject cmd(const QString& code, QJsonObject params, const QString& pkCode = QString()) {
+    params.insert("cmd", code);
+    return call("app/service.json", params, pkCode);
+  }
+  QJsonObject login(const QString& id, const QString& password, const QString& device = kDevice) {
+    return call("auth/login.json", {{"loginID", id}, {"password", password}, {"deviceCode", device}}, "pkCode");
+  }
+  QString loginToken(const QString& id, const QString& password, const QString& device = kDevice) {
+    const QJsonObject a = login(id, password, device);
+    EXPECT_EQ(a["state"].toInt(), 1) << a["msg"].toString().toStdString();
+    return a["data"].toObject()["pkCode"].toString();
+  }
+  static int state(const QJsonObject& a) { return a["state"].toInt(-99); }
+  static QString msg(const QJsonObject& a) { return a["msg"].toString(); }
+
+  server::ProtocolServer server;
+  QNetworkAccessManager nam;
+  QString base;
+  QStringList log;
+};
+
+}  // namespace
+
+TEST_F(ProtocolServerTest, BuiltInSampleData) {
+  const QByteArray data = server::ProtocolServer::builtInSampleData();
+  ASSERT_FALSE(data.isEmpty());
+  EXPECT_EQ(server.smsCode(), "8888");
+  ASSERT_TRUE(server.memberByMobile("13912345678"));
+  EXPECT_EQ(server.memberByMobile("13912345678")->text("nickName"), QString::fromUtf8("小澜"));
+  EXPECT_EQ(server.memberByMobile("13912345678")->text("userName"), "lantu01");
+  EXPECT_EQ(server.memberByMobile("13812345678")->deviceCode, "00000000-0000-0000-0000-000000000000");
+  EXPECT_GE(QJsonDocument::fromJson(data).object()["members"].toArray().size(), 3);
+}
+
+TEST_F(ProtocolServerTest, Version) {
+  QJsonObject a = cmd("30001", {{"apkType", "3"}});
+  EXPECT_EQ(state(a), 1);
+  EXPECT_EQ(a["data"].toObject()["apkVersion"].toString(), KVR_VERSION);
+  EXPECT_EQ(a["data"].toObject()["downloadUrl"].toString(),
+            QStringLiteral("https://127.0.0.1:%1/app/manifest.plist").arg(server.port()));
+  server.setApkVersion("2.1");
+  a = cmd("30001", {{"apkType", "3"}});
+  EXPECT_EQ(a["data"].toObject()["apkVersion"].toString(), "2.1");
+}
+
+TEST_F(ProtocolServerTest, LoginOkWrongUnknown) {
+  const QJsonObject ok = login("13912345678", "123456");
+  ASSERT_EQ(state(ok), 1);
+  const QJsonObject s = ok["data"].toObject();
+  EXPECT_FALSE(s["pkCode"].toString().isEmpty());
+  EXPECT_EQ(s["memberId"].toString(), "M20160001");
+  EXPECT_EQ(s["memberSysId"].toString(), "1001");
+  EXPECT_EQ(s["userName"].toString(), "lantu01");
+  EXPECT_EQ(s["nickName"].toString(), QString::fromUtf8("小澜"));
+  EXPECT_EQ(s["mobile"].toString(), "13912345678");
+  EXPECT_NE(loginToken("13912345678", "123456"), s["pkCode"].toString());  // a new token each time
+
+  const QJsonObject wrong = login("13912345678", "654321");
+  EXPECT_EQ(state(wrong), 0);
+  EXPECT_EQ(msg(wrong), QString::fromUtf8("用户名或密码错误"));
+  EXPECT_EQ(msg(login("13000000000", "123456")), QString::fromUtf8("用户名或密码错误"));
+  EXPECT_EQ(msg(login("", "")), QString::fromUtf8("用户名或密码错误"));
+  EXPECT_EQ(state(login("lantu01", "123456")), 1);  // the user name works too
+}
+
+TEST_F(ProtocolServerTest, FirstLoginBindsTheDevice) {
+  EXPECT_EQ(server.memberByMobile("13712345678")->deviceCode, "");
+  EXPECT_EQ(state(login("13712345678", "654321", kDevice)), 1);
+  EXPECT_EQ(server.memberByMobile("13712345678")->deviceCode, kDevice);
+  const QJsonObject other = login("13712345678", "654321", kOtherDevice);
+  EXPECT_EQ(state(other), 0);
+  EXPECT_EQ(other["data"].toObject()["code"].toString(), "3");
+}
+
+TEST_F(ProtocolServerTest, BoundToAnotherDeviceThenBindThenLogin) {
+  const QJsonObject bound = login("13812345678", "123456");
+  EXPECT_EQ(state(bound), 0);
+  EXPECT_EQ(msg(bound), QString::fromUtf8("该账号已绑定其他设备，是否绑定新设备？"));
+  EXPECT_EQ(bound["data"].toObject()["code"].toString(), "3");
+  // The binding screen: code for an existing member, then 10008 with this device.
+  const QJsonObject sent = cmd("10007", {{"mobile", "13812345678"}, {"isRegister", "0"}});
+  EXPECT_EQ(state(sent), 1);
+  EXPECT_EQ(msg(sent), QString::fromUtf8("验证码已发送"));
+  EXPECT_EQ(sent["data"].toObject()["code"].toString(), "1");
+  const QJsonObject wrongCode = cmd("10008", {{"mobile", "13812345678"}, {"code", "1234"}, {"deviceCode", kDevice}});
+  EXPECT_EQ(state(wrongCode), 0);
+  const QJsonObject check = cmd("10008", {{"mobile", "13812345678"}, {"code", "8888"}, {"deviceCode", kDevice}});
+  EXPECT_EQ(state(check), 1);
+  EXPECT_EQ(msg(check), QString::fromUtf8("验证成功"));
+  EXPECT_EQ(state(login("13812345678", "123456", kDevice)), 1);
+  EXPECT_EQ(state(login("13812345678", "123456", kOtherDevice)), 0);
+}
+
+TEST_F(ProtocolServerTest, CheckCodeNeedsAnIssuedCode) {
+  EXPECT_EQ(state(cmd("10008", {{"mobile", "13812345678"}, {"code", "8888"}, {"deviceCode", kDevice}})), 0);
+  EXPECT_EQ(msg(cmd("10008", {{"mobile", "13000000000"}, {"code", "8888"}, {"deviceCode", kDevice}})),
+            QString::fromUtf8("该手机号未注册"));
+}
+
+TEST_F(ProtocolServerTest, SendCodeChecks) {
+  EXPECT_EQ(state(cmd("10007", {{"mobile", "1391234567"}, {"isRegister", "1"}})), 0);
+  EXPECT_EQ(state(cmd("10007", {{"mobile", "1391234567a"}, {"isRegister", "1"}})), 0);
+  EXPECT_EQ(msg(cmd("10007", {{"mobile", "13912345678"}, {"isRegister", "1"}})), QString::fromUtf8("该手机号已注册"));
+  EXPECT_EQ(msg(cmd("10007", {{"mobile", "15000000000"}, {"isRegister", "0"}})), QString::fromUtf8("该手机号未注册"));
+  EXPECT_EQ(state(cmd("10007", {{"mobile", "15000000000"}, {"isRegister", "1"}})), 1);
+  EXPECT_EQ(state(cmd("10007", {{"mobile", "13912345678"}, {"isRegister", "0"}})), 1);
+}
+
+TEST_F(ProtocolServerTest, RegisterThenLogin) {
+  const QString mobile = "15012345678";
+  // Without a code sent, and with a wrong code.
+  EXPECT_EQ(state(cmd("10002", {{"mobile", mobile}, {"code", "8888"}, {"password", "abcdef"}, {"deviceCode", kDevice}})), 0);
+  EXPECT_EQ(state(cmd("10007", {{"mobile", mobile}, {"isRegister", "1"}})), 1);
+  EXPECT_EQ(state(cmd("10002", {{"mobile", mobile}, {"code", "1111"}, {"password", "abcdef"}, {"deviceCode", kDevice}})), 0);
+  const QJsonObject reg =
+      cmd("10002", {{"mobile", mobile}, {"code", "8888"}, {"password", "abcdef"}, {"deviceCode", kDevice}});
+  EXPECT_EQ(state(reg), 1);
+  EXPECT_EQ(msg(reg), QString::fromUtf8("注册成功"));
+  EXPECT_EQ(msg(cmd("10007", {{"mobile", mobile}, {"isRegister", "1"}})), QString::fromUtf8("该手机号已注册"));
+
+  const QJsonObject a = login(mobile, "abcdef", kDevice);
+  ASSERT_EQ(state(a), 1);
+  const QString token = a["data"].toObject()["pkCode"].toString();
+  const QString sysId = a["data"].toObject()["memberSysId"].toString();
+  EXPECT_FALSE(sysId.isEmpty());
+  EXPECT_EQ(login(mobile, "abcdef", kOtherDevice)["data"].toObject()["code"].toString(), "3");
+
+  // Step two of registration: the user name.
+  const QJsonObject name = cmd("10006", {{"member", QJsonObject{{"userName", "newbie"}, {"memberSysId", sysId}}}}, token);
+  EXPECT_EQ(state(name), 1);
+  EXPECT_EQ(msg(name), QString::fromUtf8("修改成功"));
+  EXPECT_EQ(state(login("newbie", "abcdef", kDevice)), 1);
+  const QJsonObject profile = cmd("10005", {{"memberSysId", sysId}}, token)["data"].toObject()["member"].toObject();
+  EXPECT_EQ(profile["mobile"].toString(), mobile);
+  EXPECT_EQ(profile["userName"].toString(), "newbie");
+}
+
+TEST_F(ProtocolServerTest, ResetPasswordThenLogin) {
+  const QString mobile = "13912345678";
+  EXPECT_EQ(state(cmd("10011", {{"mobile", mobile}, {"password", "newpw1"}, {"code", "8888"}})), 0);  // no code sent
+  EXPECT_EQ(state(cmd("10007", {{"mobile", mobile}, {"isRegister", "0"}})), 1);
+  EXPECT_EQ(state(cmd("10008", {{"mobile", mobile}, {"code", "8888"}, {"deviceCode", kDevice}})), 1);
+  EXPECT_EQ(state(cmd("10011", {{"mobile", mobile}, {"password", "newpw1"}, {"code", "0000"}})), 0);
+  const QJsonObject reset = cmd("10011", {{"mobile", mobile}, {"password", "newpw1"}, {"code", "8888"}});
+  EXPECT_EQ(state(reset), 1);
+  EXPECT_EQ(msg(reset), QString::fromUtf8("密码重置成功"));
+  EXPECT_EQ(state(login(mobile, "123456")), 0);
+  EXPECT_EQ(state(login(mobile, "newpw1")), 1);
+}
+
+TEST_F(ProtocolServerTest, ChangePassword) {
+  const QString token = loginToken("13912345678", "123456");
+  const QJsonObject wrong = cmd("10010", {{"newPassword", "pw2222"}, {"oldPassword", "nope"}}, token);
+  EXPECT_EQ(state(wrong), 0);
+  EXPECT_EQ(msg(wrong), QString::fromUtf8("旧密码不正确"));
+  const QJsonObject ok = cmd("10010", {{"newPassword", "pw2222"}, {"oldPassword", "123456"}}, token);
+  EXPECT_EQ(state(ok), 1);
+  EXPECT_EQ(msg(ok), QString::fromUtf8("修改成功"));
+  EXPECT_EQ(state(login("13912345678", "123456")), 0);
+  EXPECT_EQ(state(login("13912345678", "pw2222")), 1);
+  EXPECT_EQ(state(cmd("10010", {{"newPassword", "x"}, {"oldPassword", "pw2222"}}, "")), -1);
+}
+
+TEST_F(ProtocolServerTest, HeartbeatCountRises) {
+  const QString token = loginToken("13912345678", "123456");
+  QList<int> counts;
+  for (int i = 0; i < 7; ++i) {
+    const QJsonObject a = call("hb/heart.json", {}, token);
+    ASSERT_EQ(state(a), 1);
+    counts << a["data"].toObject()["unreadMsgCount"].toString().toInt();
+  }
+  // Sample: 2 unread; every third beat one more.
+  EXPECT_EQ(counts, (QList<int>{2, 2, 3, 3, 3, 4, 4}));
+  const QJsonObject bad = call("hb/heart.json", {}, "not-a-token");
+  EXPECT_EQ(state(bad), -1);
+  EXPECT_EQ(msg(bad), QString::fromUtf8("登录超时，请重新登录"));
+}
+
+TEST_F(ProtocolServerTest, SessionRequiredAndLogout) {
+  for (const char* code : {"10005", "10006", "10010"}) {
+    const QJsonObject a = cmd(code, {{"memberSysId", "1001"}}, "");
+    EXPECT_EQ(state(a), -1) << code;
+    EXPECT_EQ(msg(a), QString::fromUtf8("登录超时，请重新登录"));
+    EXPECT_EQ(state(cmd(code, {{"memberSysId", "1001"}}, "bogus")), -1) << code;
+  }
+  // The commands without session do not answer -1.
+  for (const char* code : {"30001", "10007", "10002", "10008", "10011"}) EXPECT_NE(state(cmd(code, {}, "")), -1) << code;
+
+  const QString token = loginToken("13912345678", "123456");
+  EXPECT_EQ(state(cmd("10005", {{"memberSysId", "1001"}}, token)), 1);
+  EXPECT_EQ(state(call("auth/logout.json", {}, token)), 1);
+  EXPECT_EQ(state(cmd("10005", {{"memberSysId", "1001"}}, token)), -1);
+  EXPECT_EQ(state(call("hb/heart.json", {}, token)), -1);
+}
+
+TEST_F(ProtocolServerTest, ProfileHasTheThirtyTwoKeys) {
+  const QString token = loginToken("13912345678", "123456");
+  const QJsonObject a = cmd("10005", {{"memberSysId", "1001"}}, token);
+  ASSERT_EQ(state(a), 1);
+  const QJsonObject m = a["data"].toObject()["member"].toObject();
+  EXPECT_EQ(m.size(), 32);
+  EXPECT_EQ(server::ProtocolServer::kMemberKeys.size(), 32);
+  for (const QString& k : server::ProtocolServer::kMemberKeys) {
+    ASSERT_TRUE(m.contains(k)) << k.toStdString();
+    EXPECT_TRUE(m[k].isString()) << k.toStdString();
+  }
+  EXPECT_EQ(m["nickName"].toString(), QString::fromUtf8("小澜"));
+  EXPECT_EQ(m["memberSysId"].toString(), "1001");
+  EXPECT_FALSE(m.contains("password"));
+  EXPECT_EQ(state(cmd("10005", {{"memberSysId", "999999"}}, token)), 0);
+}
+
+TEST_F(ProtocolServerTest, ChangeNames) {
+  const QString token = loginToken("13912345678", "123456");
+  const QJsonObject nick = cmd("10006", {{"member", QJsonObject{{"nickName", QString::fromUtf8("澜澜")}, {"memberSysId", "1001"}}}}, token);
+  EXPECT_EQ(state(nick), 1);
+  EXPECT_EQ(cmd("10005", {{"memberSysId", "1001"}}, token)["data"].toObject()["member"].toObject()["nickName"].toString(),
+            QString::fromUtf8("澜澜"));
+  // Another member's id, a taken user name, nothing to change.
+  EXPECT_EQ(state(cmd("10006", {{"member", QJsonObject{{"nickName", "x"}, {"memberSysId", "1002"}}}}, token)), 0);
+  EXPECT_EQ(state(cmd("10006", {{"member", QJsonObject{{"userName", "lantu02"}, {"memberSysId", "1001"}}}}, token)), 0);
+  EXPECT_EQ(state(cmd("10006", {{"member", QJsonObject{{"memberSysId", "1001"}}}}, token)), 0);
+  EXPECT_EQ(state(login("13912345678", "123456")), 1);
+  const QJsonObject s = login("13912345678", "123456")["data"].toObject();
+  EXPECT_EQ(s["nickName"].toString(), QString::fromUtf8("澜澜"));
+}
+
+TEST_F(ProtocolServerTest, UploadsAndHeadPhoto) {
+  const QString token = loginToken("13712345678", "654321");
+  const QByteArray front = bin("\xff\xd8\xff\xe0\r\n--x\r\n") + QByteArray(500, '\1');
+  Result r = wait(postMultipart(nam, base + "app/file/upload.json",
+                                {{"memberSysId", "1003"}, {"pkCode", token}, {"version", "1.0"}},
+                                {{"imgIdFront", front}, {"imgIdBack", front}, {"imgDriver", front}}));
+  EXPECT_EQ(r.json["state"].toInt(), 1);
+  EXPECT_EQ(r.json["msg"].toString(), QString::fromUtf8("上传成功"));
+  const auto m = server.memberByMobile("13712345678");
+  EXPECT_EQ(m->files.value("imgIdBack"), front);
+  const QJsonObject profile = cmd("10005", {{"memberSysId", "1003"}}, token)["data"].toObject()["member"].toObject();
+  EXPECT_EQ(profile["handleState"].toString(), "1");
+  EXPECT_FALSE(profile["imgDriver"].toString().isEmpty());
+
+  // Without a session: -1.
+  r = wait(postMultipart(nam, base + "app/file/upload.json", {{"memberSysId", "1003"}, {"pkCode", ""}, {"version", "1.0"}},
+                         {{"imgIdFront", front}}));
+  EXPECT_EQ(r.json["state"].toInt(), -1);
+
+  // Download before any head photo: a generated JPEG.
+  const QJsonObject dl{{"memberId", "1003"}, {"type", "photo"}};
+  const QString dlData = QString::fromUtf8(QJsonDocument(dl).toJson());
+  r = wait(postForm(nam, base + "app/file/download",
+                    {{"memberSysId", "1003"}, {"pkCode", token}, {"version", "1.0"}, {"data", dlData}}));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.contentType, "image/jpeg");
+  EXPECT_TRUE(r.body.startsWith("\xff\xd8"));
+  const QImage generated = QImage::fromData(r.body, "JPG");
+  EXPECT_FALSE(generated.isNull());
+  EXPECT_EQ(generated.width(), 190);
+
+  // Upload a head photo, then download it.
+  QImage img(40, 30, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  QByteArray jpeg;
+  {
+    QBuffer buf(&jpeg);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG");
+  }
+  r = wait(postMultipart(nam, base + "app/file/upload_photo.json",
+                         {{"memberSysId", "1003"}, {"pkCode", token}, {"version", "1.0"}}, {{"imgPhoto", jpeg}}));
+  EXPECT_EQ(r.json["state"].toInt(), 1);
+  r = wait(postForm(nam, base + "app/file/download",
+                    {{"memberSysId", "1003"}, {"pkCode", token}, {"version", "1.0"}, {"data", dlData}}));
+  EXPECT_EQ(r.body, jpeg);
+  // The head-photo upload does not touch the identity state of another member.
+  EXPECT_EQ(server.memberByMobile("13912345678")->text("handleState"), "4");
+}
+
+TEST_F(ProtocolServerTest, UnknownCommandBadDataUnknownPath) {
+  const QString token = loginToken("13912345678", "123456");
+  EXPECT_EQ(msg(cmd("99999", {}, token)), QString::fromUtf8("未知命令"));
+  EXPECT_EQ(msg(cmd("99999", {}, "")), QString::fromUtf8("未知命令"));
+  EXPECT_EQ(msg(call("app/service.json", {}, token)), QString::fromUtf8("未知命令"));
+  const Result bad = wait(postForm(nam, base + "app/service.json", {{"data", "{not json"}, {"pkCode", token}, {"version", "1.0"}}));
+  EXPECT_EQ(bad.json["state"].toInt(), 0);
+  const Result none = wait(postForm(nam, base + "no/such.json", {{"data", ""}, {"pkCode", ""}, {"version", "1.0"}}));
+  EXPECT_EQ(none.status, 404);
+  EXPECT_EQ(none.json["state"].toInt(), 0);
+}
+
+TEST_F(ProtocolServerTest, LogMasksSecrets) {
+  const QString token = loginToken("13712345678", "654321");
+  cmd("10010", {{"newPassword", "secretNew"}, {"oldPassword", "secretOld"}}, token);
+  call("hb/heart.json", {}, token);
+  ASSERT_GE(log.size(), 3);
+  const QString all = log.join("\n");
+  EXPECT_TRUE(all.contains("auth/login.json"));
+  EXPECT_TRUE(all.contains("cmd=10010"));
+  EXPECT_TRUE(all.contains("hb/heart.json"));
+  EXPECT_FALSE(all.contains("654321"));
+  EXPECT_TRUE(all.contains("13712345678"));
+  EXPECT_FALSE(all.contains("secretNew"));
+  EXPECT_FALSE(all.contains("secretOld"));
+  EXPECT_FALSE(all.contains(token));
+  EXPECT_TRUE(all.contains("***"));
+  EXPECT_EQ(log.size(), 3);  // one line per request
+}
+
+TEST_F(ProtocolServerTest, LoadSampleData) {
+  QString error;
+  EXPECT_FALSE(server.loadSampleData("not json", &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(server.loadSampleData(R"({"members":[{"member":{"mobile":"123","memberSysId":"1"}}]})", &error));
+  EXPECT_TRUE(server.memberByMobile("13912345678"));  // unchanged after bad data
+  ASSERT_TRUE(server.loadSampleData(R"({"smsCode":"1234","members":[{"password":"pw","deviceCode":"",
+      "member":{"mobile":"18600000000","memberSysId":"7","memberId":"M7","nickName":"七","integral":7}}]})",
+                                    &error))
+      << error.toStdString();
+  EXPECT_FALSE(server.memberByMobile("13912345678"));
+  EXPECT_EQ(server.smsCode(), "1234");
+  const QString token = loginToken("18600000000", "pw");
+  const QJsonObject m = cmd("10005", {{"memberSysId", "7"}}, token)["data"].toObject()["member"].toObject();
+  EXPECT_EQ(m.size(), 32);
+  EXPECT_EQ(m["integral"].toString(), "7");
+  EXPECT_EQ(m["nickName"].toString(), QString::fromUtf8("七"));
+  EXPECT_EQ(state(cmd("10007", {{"mobile", "18600000000"}, {"isRegister", "0"}})), 1);
+  EXPECT_EQ(state(cmd("10008", {{"mobile", "18600000000"}, {"code", "8888"}, {"deviceCode", kDevice}})), 0);
+  EXPECT_EQ(state(cmd("10008", {{"mobile", "18600000000"}, {"code", "1234"}, {"deviceCode", kDevice}})), 1);
+}

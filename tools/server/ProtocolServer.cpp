@@ -1,0 +1,531 @@
+#include "tools/server/ProtocolServer.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cstdio>
+
+#ifndef KVR_VERSION
+#define KVR_VERSION "1.0.0"
+#endif
+
+namespace kvr::server {
+
+namespace {
+
+const QString kService = QStringLiteral("app/service.json");
+const QString kNoSession = QStringLiteral("登录超时，请重新登录");
+
+QByteArray toJson(const QJsonValue& v) {
+  if (v.isObject()) return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+  if (v.isArray()) return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+  const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+  return a.mid(1, a.size() - 2);
+}
+
+// A copy of v with the values of secret keys replaced by "***".
+QJsonValue masked(const QJsonValue& v) {
+  if (v.isObject()) {
+    QJsonObject o = v.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      it.value() = ProtocolServer::isSecretKey(it.key()) ? QJsonValue(QStringLiteral("***")) : masked(it.value());
+    }
+    return o;
+  }
+  if (v.isArray()) {
+    QJsonArray a;
+    for (const QJsonValue& e : v.toArray()) a.append(masked(e));
+    return a;
+  }
+  return v;
+}
+
+QString valueText(const QJsonValue& v) {
+  if (v.isString()) return v.toString();
+  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
+  if (v.isBool()) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+  return QString();
+}
+
+QJsonObject parseData(const QString& data, bool* ok) {
+  *ok = true;
+  if (data.trimmed().isEmpty()) return QJsonObject();
+  QJsonParseError err;
+  const QJsonDocument doc = QJsonDocument::fromJson(data.toUtf8(), &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+    *ok = false;
+    return QJsonObject();
+  }
+  return doc.object();
+}
+
+bool isMobile(const QString& s) {
+  static const QRegularExpression re(QStringLiteral("^\\d{11}$"));
+  return re.match(s).hasMatch();
+}
+
+QString newToken() {
+  QByteArray bytes(16, Qt::Uninitialized);
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 4);
+  return QString::fromLatin1(bytes.toHex());
+}
+
+QString describeRequest(const httpd::Request& rq) {
+  QStringList out;
+  out << rq.path;
+  bool ok = true;
+  const QJsonObject params = parseData(rq.form.value(QStringLiteral("data")), &ok);
+  const QString cmd = valueText(params.value(QStringLiteral("cmd")));
+  if (!cmd.isEmpty()) out << QStringLiteral("cmd=") + cmd;
+  if (!ok) {
+    out << QStringLiteral("data=<invalid JSON>");
+  } else if (!params.isEmpty()) {
+    QJsonObject rest = params;
+    rest.remove(QStringLiteral("cmd"));
+    if (!rest.isEmpty()) out << QString::fromUtf8(toJson(masked(rest)));
+  }
+  for (auto it = rq.form.begin(); it != rq.form.end(); ++it) {
+    if (it.key() == QLatin1String("data") || it.key() == QLatin1String("version")) continue;
+    const QString v = ProtocolServer::isSecretKey(it.key()) ? (it.value().isEmpty() ? QString() : QStringLiteral("***"))
+                                                            : it.value();
+    out << it.key() + QLatin1Char('=') + v;
+  }
+  for (const httpd::Part& p : rq.parts) {
+    if (p.hasFileName) out << QStringLiteral("file %1 (%2 bytes)").arg(p.name).arg(p.data.size());
+  }
+  return out.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Tables: one line per command and per path.
+
+const ProtocolServer::Command ProtocolServer::kCommands[] = {
+    {"30001", false, &ProtocolServer::cmdVersion},
+    {"10002", false, &ProtocolServer::cmdRegister},
+    {"10005", true, &ProtocolServer::cmdProfile},
+    {"10006", true, &ProtocolServer::cmdChangeName},
+    {"10007", false, &ProtocolServer::cmdSendCode},
+    {"10008", false, &ProtocolServer::cmdCheckCode},
+    {"10010", true, &ProtocolServer::cmdChangePassword},
+    {"10011", false, &ProtocolServer::cmdResetPassword},
+};
+
+const ProtocolServer::Path ProtocolServer::kPaths[] = {
+    {"app/service.json", &ProtocolServer::pathService},
+    {"auth/login.json", &ProtocolServer::pathLogin},
+    {"auth/logout.json", &ProtocolServer::pathLogout},
+    {"hb/heart.json", &ProtocolServer::pathHeart},
+    {"app/file/upload.json", &ProtocolServer::pathUpload},
+    {"app/file/upload_photo.json", &ProtocolServer::pathUploadPhoto},
+    {"app/file/download", &ProtocolServer::pathDownload},
+};
+
+const QStringList ProtocolServer::kMemberKeys = {
+    "handleState", "address",      "areaCode", "areaLat",     "areaLng",  "areaName",  "birthday", "city",
+    "county",      "email",        "hobby",    "idNumber",    "idType",   "imgDriver", "imgIdNumber", "integral",
+    "memberCardNum", "memberCardId", "memberId", "memberLevel", "memberSysId", "mobile", "nickName", "occupation",
+    "province",    "qq",           "sex",      "vName",       "userName", "tel",       "auditState", "cardType"};
+
+// ---------------------------------------------------------------------------------------
+
+Reply Reply::ok(const QJsonValue& data, const QString& msg) { return Reply{1, msg, data}; }
+Reply Reply::fail(const QString& msg, const QJsonValue& data) { return Reply{0, msg, data}; }
+Reply Reply::expired(const QString& msg) { return Reply{-1, msg, QJsonValue::Null}; }
+
+QString Call::param(const QString& key) const { return valueText(params.value(key)); }
+
+bool ProtocolServer::isSecretKey(const QString& key) {
+  static const QSet<QString> secret = {"password", "newPassword", "oldPassword", "pkCode", "pin"};
+  return secret.contains(key);
+}
+
+ProtocolServer::ProtocolServer(QObject* parent)
+    : QObject(parent), http_(new httpd::Server(this)), apkVersion_(QStringLiteral(KVR_VERSION)) {
+  log_ = [](const QString& line) {
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+  };
+  http_->setHandler([this](const httpd::Request& rq, const httpd::Responder& rs) { handle(rq, rs); });
+  QString error;
+  if (!loadSampleData(builtInSampleData(), &error))
+    qWarning("kvr-server: the built-in sample data is bad: %s", qPrintable(error));
+}
+
+ProtocolServer::~ProtocolServer() = default;
+
+QByteArray ProtocolServer::builtInSampleData() {
+  QFile f(QStringLiteral(":/kvr-server/sample-data.json"));
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  return f.readAll();
+}
+
+bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
+  auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  QJsonParseError perr;
+  const QJsonDocument doc = QJsonDocument::fromJson(json, &perr);
+  if (perr.error != QJsonParseError::NoError) return fail(QStringLiteral("not JSON: ") + perr.errorString());
+  if (!doc.isObject()) return fail(QStringLiteral("the sample data must be a JSON object"));
+  const QJsonObject root = doc.object();
+
+  QList<std::shared_ptr<Member>> members;
+  QSet<QString> mobiles, sysIds;
+  const QJsonArray list = root.value(QStringLiteral("members")).toArray();
+  for (const QJsonValue& v : list) {
+    const QJsonObject e = v.toObject();
+    auto m = std::make_shared<Member>();
+    const QJsonObject src = e.value(QStringLiteral("member")).toObject();
+    for (const QString& k : kMemberKeys) m->profile.insert(k, valueText(src.value(k)));
+    m->password = valueText(e.value(QStringLiteral("password")));
+    m->deviceCode = valueText(e.value(QStringLiteral("deviceCode")));
+    m->unreadMsgCount = e.value(QStringLiteral("unreadMsgCount")).toInt();
+    if (!isMobile(m->mobile())) return fail(QStringLiteral("a member without an 11-digit mobile"));
+    if (m->sysId().isEmpty()) return fail(QStringLiteral("member %1 without memberSysId").arg(m->mobile()));
+    if (mobiles.contains(m->mobile())) return fail(QStringLiteral("mobile %1 twice").arg(m->mobile()));
+    if (sysIds.contains(m->sysId())) return fail(QStringLiteral("memberSysId %1 twice").arg(m->sysId()));
+    mobiles.insert(m->mobile());
+    sysIds.insert(m->sysId());
+    members.append(m);
+  }
+
+  sample_ = root;
+  members_ = members;
+  sessions_.clear();
+  issuedCodes_.clear();
+  const QString code = valueText(root.value(QStringLiteral("smsCode")));
+  smsCode_ = code.isEmpty() ? QStringLiteral("8888") : code;
+  beatsPerMessage_ = qMax(1, root.value(QStringLiteral("beatsPerNewMessage")).toInt(3));
+  return true;
+}
+
+bool ProtocolServer::listen(const QHostAddress& address, quint16 port) { return http_->listen(address, port); }
+
+quint16 ProtocolServer::port() const { return http_->port(); }
+
+QString ProtocolServer::baseUrl() const {
+  QHostAddress a = http_->address();
+  QString host = a.toString();
+  if (a.protocol() == QAbstractSocket::IPv6Protocol) host = QLatin1Char('[') + host + QLatin1Char(']');
+  return QStringLiteral("http://%1:%2/").arg(host).arg(http_->port());
+}
+
+QString ProtocolServer::errorString() const { return http_->errorString(); }
+
+std::shared_ptr<Member> ProtocolServer::memberByMobile(const QString& mobile) const {
+  for (const auto& m : members_) {
+    if (m->mobile() == mobile) return m;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Member> ProtocolServer::memberBySysId(const QString& sysId) const {
+  for (const auto& m : members_) {
+    if (m->sysId() == sysId) return m;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Member> ProtocolServer::memberByLogin(const QString& loginId) const {
+  if (loginId.isEmpty()) return nullptr;
+  if (auto m = memberByMobile(loginId)) return m;
+  for (const auto& m : members_) {
+    if (m->text(QStringLiteral("userName")) == loginId) return m;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Member> ProtocolServer::sessionMember(const QString& pkCode) const {
+  const auto it = sessions_.constFind(pkCode);
+  if (pkCode.isEmpty() || it == sessions_.constEnd()) return nullptr;
+  return memberBySysId(*it);
+}
+
+void ProtocolServer::writeLog(const QString& line) const {
+  if (log_) log_(line);
+}
+
+httpd::Response ProtocolServer::answer(const Reply& r, QString* note) {
+  QJsonObject o;
+  o.insert(QStringLiteral("state"), r.state);
+  o.insert(QStringLiteral("msg"), r.msg);
+  o.insert(QStringLiteral("data"), r.data);
+  if (note) *note = QStringLiteral("state %1 %2").arg(r.state).arg(r.msg);
+  return httpd::Response::json(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void ProtocolServer::handle(const httpd::Request& rq, const httpd::Responder& rs) {
+  QString note;
+  httpd::Response resp;
+  const PathFn* fn = nullptr;
+  for (const Path& p : kPaths) {
+    if (rq.path == QLatin1String(p.path)) fn = &p.fn;
+  }
+  if (fn) {
+    resp = (this->*(*fn))(rq, &note);
+  } else if (rq.path.isEmpty() && rq.method != "POST") {
+    resp = httpd::Response::text(200, "kvr-server " KVR_VERSION "\n");
+    note = QStringLiteral("status page");
+  } else {
+    resp = answer(Reply::fail(QStringLiteral("未知路径")), &note);
+    resp.status = 404;
+  }
+  writeLog(QStringLiteral("%1 %2 -> %3")
+               .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")), describeRequest(rq), note));
+  rs.send(resp);
+}
+
+// ---------------------------------------------------------------------------------------
+// Paths
+
+httpd::Response ProtocolServer::pathService(const httpd::Request& rq, QString* note) {
+  bool ok = true;
+  Call c{rq, parseData(rq.form.value(QStringLiteral("data")), &ok), QString(),
+         rq.form.value(QStringLiteral("pkCode")), nullptr};
+  if (!ok) return answer(Reply::fail(QStringLiteral("参数格式错误")), note);
+  c.cmd = c.param(QStringLiteral("cmd"));
+  c.member = sessionMember(c.pkCode);
+  for (const Command& cmd : kCommands) {
+    if (c.cmd != QLatin1String(cmd.cmd)) continue;
+    if (cmd.needsSession && !c.member) return answer(Reply::expired(kNoSession), note);
+    return answer((this->*cmd.fn)(c), note);
+  }
+  return answer(Reply::fail(QStringLiteral("未知命令")), note);
+}
+
+httpd::Response ProtocolServer::pathLogin(const httpd::Request& rq, QString* note) {
+  bool ok = true;
+  const QJsonObject p = parseData(rq.form.value(QStringLiteral("data")), &ok);
+  const QString login = valueText(p.value(QStringLiteral("loginID")));
+  const QString password = valueText(p.value(QStringLiteral("password")));
+  const QString device = valueText(p.value(QStringLiteral("deviceCode")));
+  const auto m = memberByLogin(login);
+  if (!ok || !m || m->password != password || password.isEmpty())
+    return answer(Reply::fail(QStringLiteral("用户名或密码错误")), note);
+  if (!m->deviceCode.isEmpty() && m->deviceCode != device)
+    return answer(Reply::fail(QStringLiteral("该账号已绑定其他设备，是否绑定新设备？"),
+                              QJsonObject{{QStringLiteral("code"), QStringLiteral("3")}}),
+                  note);
+  if (m->deviceCode.isEmpty()) m->deviceCode = device;
+  const QString token = newToken();
+  sessions_.insert(token, m->sysId());
+  QJsonObject session;
+  session.insert(QStringLiteral("pkCode"), token);
+  for (const char* k : {"memberId", "memberSysId", "userName", "nickName", "mobile"})
+    session.insert(QLatin1String(k), m->text(QLatin1String(k)));
+  return answer(Reply::ok(session, QStringLiteral("登录成功")), note);
+}
+
+httpd::Response ProtocolServer::pathLogout(const httpd::Request& rq, QString* note) {
+  sessions_.remove(rq.form.value(QStringLiteral("pkCode")));
+  return answer(Reply::ok(QJsonObject(), QStringLiteral("退出成功")), note);
+}
+
+httpd::Response ProtocolServer::pathHeart(const httpd::Request& rq, QString* note) {
+  const auto m = sessionMember(rq.form.value(QStringLiteral("pkCode")));
+  if (!m) return answer(Reply::expired(kNoSession), note);
+  ++m->beats;
+  if (m->beats % beatsPerMessage_ == 0) ++m->unreadMsgCount;
+  return answer(Reply::ok(QJsonObject{{QStringLiteral("unreadMsgCount"), QString::number(m->unreadMsgCount)}}), note);
+}
+
+httpd::Response ProtocolServer::pathUpload(const httpd::Request& rq, QString* note) { return upload(rq, true, note); }
+
+httpd::Response ProtocolServer::pathUploadPhoto(const httpd::Request& rq, QString* note) {
+  return upload(rq, false, note);
+}
+
+httpd::Response ProtocolServer::upload(const httpd::Request& rq, bool identity, QString* note) {
+  const auto m = sessionMember(rq.form.value(QStringLiteral("pkCode")));
+  if (!m) return answer(Reply::expired(kNoSession), note);
+  const QList<httpd::Part> files = rq.fileParts();
+  if (files.isEmpty()) return answer(Reply::fail(QStringLiteral("没有上传文件")), note);
+  for (const httpd::Part& p : files) {
+    m->files.insert(p.name, p.data);
+    const QString stored = QStringLiteral("/upload/%1/%2").arg(m->sysId(), p.fileName.isEmpty() ? p.name : p.fileName);
+    if (!identity) {
+      m->headPhoto = p.data;
+    } else if (p.name == QLatin1String("imgDriver")) {
+      m->profile.insert(QStringLiteral("imgDriver"), stored);
+    } else if (p.name == QLatin1String("imgIdFront")) {
+      m->profile.insert(QStringLiteral("imgIdNumber"), stored);
+    }
+  }
+  if (identity) m->profile.insert(QStringLiteral("handleState"), QStringLiteral("1"));
+  return answer(Reply::ok(QJsonObject(), QStringLiteral("上传成功")), note);
+}
+
+httpd::Response ProtocolServer::pathDownload(const httpd::Request& rq, QString* note) {
+  const auto session = sessionMember(rq.form.value(QStringLiteral("pkCode")));
+  if (!session) return answer(Reply::expired(kNoSession), note);
+  bool ok = true;
+  const QJsonObject p = parseData(rq.form.value(QStringLiteral("data")), &ok);
+  QString sysId = valueText(p.value(QStringLiteral("memberId")));
+  if (sysId.isEmpty()) sysId = rq.form.value(QStringLiteral("memberSysId"));
+  const auto m = sysId.isEmpty() ? session : memberBySysId(sysId);
+  if (!m) return answer(Reply::fail(QStringLiteral("会员不存在")), note);
+  const QByteArray jpeg = m->headPhoto.isEmpty() ? generatedPhoto(*m) : m->headPhoto;
+  *note = QStringLiteral("%1 photo of %2 (%3 bytes)")
+              .arg(m->headPhoto.isEmpty() ? QStringLiteral("generated") : QStringLiteral("uploaded"), m->sysId())
+              .arg(jpeg.size());
+  return httpd::Response::make(200, "image/jpeg", jpeg);
+}
+
+QByteArray ProtocolServer::generatedPhoto(const Member& m) const {
+  // A head-and-shoulders silhouette on a colour of the member's own (shapes only: no fonts needed).
+  const QByteArray h = QCryptographicHash::hash(m.sysId().toUtf8(), QCryptographicHash::Md5);
+  const QColor bg = QColor::fromHsv(quint8(h[0]) * 360 / 256, 90, 225);
+  QImage img(190, 190, QImage::Format_RGB32);
+  img.fill(bg);
+  {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255));
+    p.drawEllipse(QPointF(95, 72), 38, 38);
+    p.drawEllipse(QRectF(25, 118, 140, 130));
+  }
+  QByteArray out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "JPG", 85);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+bool ProtocolServer::codeValid(const QString& mobile, const QString& code) const {
+  return !code.isEmpty() && code == smsCode_ && issuedCodes_.contains(mobile);
+}
+
+// 30001: {apkType} -> {apkVersion, downloadUrl}
+Reply ProtocolServer::cmdVersion(Call&) {
+  QJsonObject d;
+  d.insert(QStringLiteral("apkVersion"), apkVersion_);
+  d.insert(QStringLiteral("downloadUrl"), QStringLiteral("https://127.0.0.1:%1/app/manifest.plist").arg(port()));
+  return Reply::ok(d);
+}
+
+// 10007: {mobile, isRegister} -> {code: "1"}
+Reply ProtocolServer::cmdSendCode(Call& c) {
+  const QString mobile = c.param(QStringLiteral("mobile"));
+  if (!isMobile(mobile)) return Reply::fail(QStringLiteral("手机号格式不正确"));
+  const bool registered = memberByMobile(mobile) != nullptr;
+  if (c.param(QStringLiteral("isRegister")) == QLatin1String("1")) {
+    if (registered) return Reply::fail(QStringLiteral("该手机号已注册"));
+  } else if (!registered) {
+    return Reply::fail(QStringLiteral("该手机号未注册"));
+  }
+  issuedCodes_.insert(mobile);
+  return Reply::ok(QJsonObject{{QStringLiteral("code"), QStringLiteral("1")}}, QStringLiteral("验证码已发送"));
+}
+
+// 10002: {mobile, code, password, deviceCode} -> creates the member
+Reply ProtocolServer::cmdRegister(Call& c) {
+  const QString mobile = c.param(QStringLiteral("mobile"));
+  const QString password = c.param(QStringLiteral("password"));
+  if (!isMobile(mobile)) return Reply::fail(QStringLiteral("手机号格式不正确"));
+  if (memberByMobile(mobile)) return Reply::fail(QStringLiteral("该手机号已注册"));
+  if (!codeValid(mobile, c.param(QStringLiteral("code")))) return Reply::fail(QStringLiteral("验证码错误"));
+  if (password.isEmpty()) return Reply::fail(QStringLiteral("密码不能为空"));
+
+  int maxId = 1000;
+  for (const auto& m : members_) maxId = qMax(maxId, m->sysId().toInt());
+  const int id = maxId + 1;
+  auto m = std::make_shared<Member>();
+  for (const QString& k : kMemberKeys) m->profile.insert(k, QString());
+  m->profile.insert(QStringLiteral("handleState"), QStringLiteral("0"));
+  m->profile.insert(QStringLiteral("integral"), QStringLiteral("0"));
+  m->profile.insert(QStringLiteral("memberLevel"), QStringLiteral("普通会员"));
+  m->profile.insert(QStringLiteral("memberId"), QStringLiteral("M%1").arg(20160000 + id));
+  m->profile.insert(QStringLiteral("memberSysId"), QString::number(id));
+  m->profile.insert(QStringLiteral("mobile"), mobile);
+  m->profile.insert(QStringLiteral("userName"), mobile);
+  m->profile.insert(QStringLiteral("nickName"), QStringLiteral("用户") + mobile.right(4));
+  m->profile.insert(QStringLiteral("auditState"), QStringLiteral("0"));
+  m->profile.insert(QStringLiteral("cardType"), QStringLiteral("0"));
+  m->password = password;
+  m->deviceCode = c.param(QStringLiteral("deviceCode"));
+  members_.append(m);
+  issuedCodes_.remove(mobile);
+  return Reply::ok(QJsonObject{{QStringLiteral("memberSysId"), m->sysId()}}, QStringLiteral("注册成功"));
+}
+
+// 10006: {member: {userName | nickName, memberSysId}}
+Reply ProtocolServer::cmdChangeName(Call& c) {
+  const QJsonObject member = c.params.value(QStringLiteral("member")).toObject();
+  const QString sysId = valueText(member.value(QStringLiteral("memberSysId")));
+  if (sysId != c.member->sysId()) return Reply::fail(QStringLiteral("会员信息不符"));
+  const bool hasUser = member.contains(QStringLiteral("userName"));
+  const bool hasNick = member.contains(QStringLiteral("nickName"));
+  if (!hasUser && !hasNick) return Reply::fail(QStringLiteral("参数错误"));
+  if (hasUser) {
+    const QString name = valueText(member.value(QStringLiteral("userName"))).trimmed();
+    if (name.isEmpty()) return Reply::fail(QStringLiteral("账号不能为空"));
+    const auto other = memberByLogin(name);
+    if (other && other != c.member) return Reply::fail(QStringLiteral("该账号已存在"));
+    c.member->profile.insert(QStringLiteral("userName"), name);
+  }
+  if (hasNick) {
+    const QString name = valueText(member.value(QStringLiteral("nickName"))).trimmed();
+    if (name.isEmpty()) return Reply::fail(QStringLiteral("昵称不能为空"));
+    c.member->profile.insert(QStringLiteral("nickName"), name);
+  }
+  return Reply::ok(QJsonObject(), QStringLiteral("修改成功"));
+}
+
+// 10008: {mobile, code, deviceCode} -> binds the member to deviceCode
+Reply ProtocolServer::cmdCheckCode(Call& c) {
+  const QString mobile = c.param(QStringLiteral("mobile"));
+  const auto m = memberByMobile(mobile);
+  if (!m) return Reply::fail(QStringLiteral("该手机号未注册"));
+  if (!codeValid(mobile, c.param(QStringLiteral("code")))) return Reply::fail(QStringLiteral("验证码错误"));
+  const QString device = c.param(QStringLiteral("deviceCode"));
+  if (!device.isEmpty()) m->deviceCode = device;
+  return Reply::ok(QJsonObject(), QStringLiteral("验证成功"));
+}
+
+// 10010: {newPassword, oldPassword}; the member from the session
+Reply ProtocolServer::cmdChangePassword(Call& c) {
+  if (c.param(QStringLiteral("oldPassword")) != c.member->password)
+    return Reply::fail(QStringLiteral("旧密码不正确"));
+  const QString pw = c.param(QStringLiteral("newPassword"));
+  if (pw.isEmpty()) return Reply::fail(QStringLiteral("新密码不能为空"));
+  c.member->password = pw;
+  return Reply::ok(QJsonObject(), QStringLiteral("修改成功"));
+}
+
+// 10011: {mobile, password, code}
+Reply ProtocolServer::cmdResetPassword(Call& c) {
+  const QString mobile = c.param(QStringLiteral("mobile"));
+  const auto m = memberByMobile(mobile);
+  if (!m) return Reply::fail(QStringLiteral("该手机号未注册"));
+  if (!codeValid(mobile, c.param(QStringLiteral("code")))) return Reply::fail(QStringLiteral("验证码错误"));
+  const QString pw = c.param(QStringLiteral("password"));
+  if (pw.isEmpty()) return Reply::fail(QStringLiteral("密码不能为空"));
+  m->password = pw;
+  issuedCodes_.remove(mobile);
+  return Reply::ok(QJsonObject(), QStringLiteral("密码重置成功"));
+}
+
+// 10005: {memberSysId} -> {member: {...32 keys}}
+Reply ProtocolServer::cmdProfile(Call& c) {
+  const QString sysId = c.param(QStringLiteral("memberSysId"));
+  const auto m = sysId.isEmpty() ? c.member : memberBySysId(sysId);
+  if (!m) return Reply::fail(QStringLiteral("会员不存在"));
+  return Reply::ok(QJsonObject{{QStringLiteral("member"), m->profile}});
+}
+
+}  // namespace kvr::server

@@ -1,0 +1,152 @@
+// kvr-server's logic: a small stateful server of the client's protocol with sample data.
+//
+// Every request is a POST of a form (fields data, pkCode, version) or a multipart form;
+// every answer is {"state": 1 | 0 | -1, "msg": text, "data": ...}. State lives in memory.
+//
+// Adding a command: write one `Reply cmdXxx(Call&)` member function and add one line to the
+// table kCommands in ProtocolServer.cpp. Adding a path: one `httpd::Response pathXxx(...)`
+// and one line in kPaths. Further sample data goes into sample-data.json and is read from
+// sampleData() (the whole document) by the new command.
+#pragma once
+
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+#include "tools/httpd/Server.h"
+
+namespace kvr::server {
+
+// One answer of a command: {"state":state,"msg":msg,"data":data}.
+struct Reply {
+  int state = 1;
+  QString msg;
+  QJsonValue data = QJsonObject();
+
+  static Reply ok(const QJsonValue& data = QJsonObject(), const QString& msg = QStringLiteral("操作成功"));
+  static Reply fail(const QString& msg, const QJsonValue& data = QJsonValue::Null);
+  static Reply expired(const QString& msg = QStringLiteral("登录超时，请重新登录"));
+};
+
+struct Member {
+  QJsonObject profile;  // the 32 keys of command 10005, all texts
+  QString password;
+  QString deviceCode;   // "" = not bound to a device yet
+  int unreadMsgCount = 0;
+  int beats = 0;        // heartbeats received
+  QHash<QString, QByteArray> files;  // uploaded pictures by part name
+  QByteArray headPhoto;              // uploaded head photo (JPEG bytes), "" when none
+
+  QString sysId() const { return profile.value(QStringLiteral("memberSysId")).toString(); }
+  QString mobile() const { return profile.value(QStringLiteral("mobile")).toString(); }
+  QString text(const QString& key) const { return profile.value(key).toString(); }
+};
+
+// One request as a command sees it.
+struct Call {
+  const httpd::Request& http;
+  QJsonObject params;          // the parsed `data` field
+  QString cmd;                 // params["cmd"]
+  QString pkCode;              // the pkCode field
+  std::shared_ptr<Member> member;  // the session's member; null without a valid session
+
+  QString param(const QString& key) const;  // params[key] as text ("" when absent)
+};
+
+class ProtocolServer : public QObject {
+  Q_OBJECT
+ public:
+  // The 32 keys of the member object of command 10005, in order.
+  static const QStringList kMemberKeys;
+
+  explicit ProtocolServer(QObject* parent = nullptr);  // loaded with the built-in sample data
+  ~ProtocolServer() override;
+
+  // The built-in sample data (tools/server/sample-data.json).
+  static QByteArray builtInSampleData();
+  // Replaces all state by the given sample data. False (state unchanged) on bad data.
+  bool loadSampleData(const QByteArray& json, QString* error = nullptr);
+  const QJsonObject& sampleData() const { return sample_; }
+
+  bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+  quint16 port() const;
+  QString baseUrl() const;  // "http://HOST:PORT/"
+  QString errorString() const;
+
+  // apkVersion of command 30001; default KVR_VERSION.
+  void setApkVersion(const QString& version) { apkVersion_ = version; }
+  QString apkVersion() const { return apkVersion_; }
+  // One line per request goes to the sink; the default writes to stderr; null = quiet.
+  void setLogSink(std::function<void(const QString&)> sink) { log_ = std::move(sink); }
+  QString smsCode() const { return smsCode_; }
+
+  // State, for tests and for later commands.
+  std::shared_ptr<Member> memberByMobile(const QString& mobile) const;
+  std::shared_ptr<Member> memberBySysId(const QString& sysId) const;
+  std::shared_ptr<Member> memberByLogin(const QString& loginId) const;  // mobile or userName
+  std::shared_ptr<Member> sessionMember(const QString& pkCode) const;
+  int sessionCount() const { return int(sessions_.size()); }
+
+  // Values of these keys never reach the log.
+  static bool isSecretKey(const QString& key);
+
+ private:
+  using CommandFn = Reply (ProtocolServer::*)(Call&);
+  using PathFn = httpd::Response (ProtocolServer::*)(const httpd::Request&, QString* logNote);
+  struct Command {
+    const char* cmd;
+    bool needsSession;
+    CommandFn fn;
+  };
+  struct Path {
+    const char* path;
+    PathFn fn;
+  };
+  static const Command kCommands[];
+  static const Path kPaths[];
+
+  void handle(const httpd::Request& request, const httpd::Responder& responder);
+
+  // Paths.
+  httpd::Response pathService(const httpd::Request& rq, QString* note);
+  httpd::Response pathLogin(const httpd::Request& rq, QString* note);
+  httpd::Response pathLogout(const httpd::Request& rq, QString* note);
+  httpd::Response pathHeart(const httpd::Request& rq, QString* note);
+  httpd::Response pathUpload(const httpd::Request& rq, QString* note);
+  httpd::Response pathUploadPhoto(const httpd::Request& rq, QString* note);
+  httpd::Response pathDownload(const httpd::Request& rq, QString* note);
+
+  // Commands (app/service.json).
+  Reply cmdVersion(Call& c);         // 30001
+  Reply cmdSendCode(Call& c);        // 10007
+  Reply cmdRegister(Call& c);        // 10002
+  Reply cmdChangeName(Call& c);      // 10006
+  Reply cmdCheckCode(Call& c);       // 10008
+  Reply cmdChangePassword(Call& c);  // 10010
+  Reply cmdResetPassword(Call& c);   // 10011
+  Reply cmdProfile(Call& c);         // 10005
+
+  httpd::Response upload(const httpd::Request& rq, bool identity, QString* note);
+  bool codeValid(const QString& mobile, const QString& code) const;
+  QByteArray generatedPhoto(const Member& m) const;
+  static httpd::Response answer(const Reply& r, QString* note);
+  void writeLog(const QString& line) const;
+
+  httpd::Server* http_;
+  QJsonObject sample_;
+  QList<std::shared_ptr<Member>> members_;
+  QHash<QString, QString> sessions_;  // pkCode -> memberSysId
+  QSet<QString> issuedCodes_;         // mobiles an SMS code was sent to
+  QString smsCode_ = QStringLiteral("8888");
+  int beatsPerMessage_ = 3;
+  QString apkVersion_;
+  std::function<void(const QString&)> log_;
+};
+
+}  // namespace kvr::server

@@ -1,0 +1,65 @@
+// kvr-server: the local protocol server with sample data (see tools/server/README.md).
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+#include "tools/server/ProtocolServer.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("kvr-server"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(KVR_VERSION));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Local server of the kvr client's protocol, with sample data."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
+                                QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (default 5131)."),
+                                QStringLiteral("port"), QStringLiteral("5131"));
+  const QCommandLineOption data(QStringLiteral("data"),
+                                QStringLiteral("Sample-data JSON to load instead of the built-in one."),
+                                QStringLiteral("file"));
+  const QCommandLineOption apk(QStringLiteral("apk-version"),
+                               QStringLiteral("Version that command 30001 announces (default " KVR_VERSION ")."),
+                               QStringLiteral("version"), QStringLiteral(KVR_VERSION));
+  const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
+  parser.addOptions({host, port, data, apk, quiet});
+  parser.process(app);
+
+  kvr::server::ProtocolServer server;
+  if (parser.isSet(data)) {
+    QFile f(parser.value(data));
+    if (!f.open(QIODevice::ReadOnly)) {
+      std::fprintf(stderr, "kvr-server: cannot read %s: %s\n", qPrintable(f.fileName()), qPrintable(f.errorString()));
+      return 2;
+    }
+    QString error;
+    if (!server.loadSampleData(f.readAll(), &error)) {
+      std::fprintf(stderr, "kvr-server: bad sample data in %s: %s\n", qPrintable(f.fileName()), qPrintable(error));
+      return 2;
+    }
+  }
+  server.setApkVersion(parser.value(apk));
+  if (parser.isSet(quiet)) server.setLogSink(nullptr);
+
+  bool portOk = false;
+  const uint portNumber = parser.value(port).toUInt(&portOk);
+  const QHostAddress address(parser.value(host) == QLatin1String("localhost") ? QStringLiteral("127.0.0.1")
+                                                                               : parser.value(host));
+  if (!portOk || portNumber > 65535 || address.isNull()) {
+    std::fprintf(stderr, "kvr-server: bad --host or --port\n");
+    return 2;
+  }
+  if (!server.listen(address, quint16(portNumber))) {
+    std::fprintf(stderr, "kvr-server: cannot listen on %s:%u: %s\n", qPrintable(address.toString()), portNumber,
+                 qPrintable(server.errorString()));
+    return 1;
+  }
+  std::fprintf(stderr, "kvr-server %s listening on %s (SMS code %s)\n", KVR_VERSION, qPrintable(server.baseUrl()),
+               qPrintable(server.smsCode()));
+  std::fflush(stderr);
+  return app.exec();
+}
