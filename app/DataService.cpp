@@ -1,5 +1,6 @@
 #include "app/DataService.h"
 
+#include "app/AnswerReader.h"
 #include "app/AppDelegate.h"
 #include "app/KVRDeviceViewController.h"
 #include "app/KVRLoginViewController.h"
@@ -78,32 +79,6 @@ bool transportFailed(QNetworkReply* reply) {
     return !acceptableContentType(reply);
 }
 
-// The answer reader: an empty body is no object; a body that is not JSON is refused.
-bool readJson(const QByteArray& body, QJsonValue* out) {
-    if (body.trimmed().isEmpty()) {
-        *out = QJsonValue(QJsonValue::Undefined);
-        return true;
-    }
-    QJsonParseError err{};
-    // A bare scalar is valid JSON too; wrap it so the parser accepts it.
-    QJsonDocument doc = QJsonDocument::fromJson(body, &err);
-    if (err.error == QJsonParseError::NoError) {
-        *out = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
-        return true;
-    }
-    QByteArray wrapped;
-    wrapped.reserve(body.size() + 2);
-    wrapped += '[';
-    wrapped += body;
-    wrapped += ']';
-    doc = QJsonDocument::fromJson(wrapped, &err);
-    if (err.error == QJsonParseError::NoError && doc.isArray() && doc.array().size() == 1) {
-        *out = doc.array().first();
-        return true;
-    }
-    return false;
-}
-
 void logAnswer(const Params& parmes, const Answer& answer) {
     if (!lcService().isDebugEnabled())
         return;
@@ -114,9 +89,8 @@ void logAnswer(const Params& parmes, const Answer& answer) {
     qCDebug(lcService).noquote() << QStringLiteral("返回msg：%1").arg(msg);
 }
 
-void handleAnswer(const QString& url, const Params& parmes, const QJsonValue& body, const Completion& block) {
+void handleAnswer(const Params& parmes, const QVariant& normalised, const Completion& block) {
     ActivityOverlay::dismiss();
-    const QVariant normalised = DataService::filterNilOrNULL(body);
     const Answer answer = normalised.toMap();
     logAnswer(parmes, answer);
     const qint64 state = DataService::integerValue(answer.value(QStringLiteral("state")));
@@ -139,7 +113,6 @@ void handleAnswer(const QString& url, const Params& parmes, const QJsonValue& bo
             block(false, answer);
         return;
     }
-    Q_UNUSED(url)
     if (block)
         block(state == 1, answer);
 }
@@ -222,17 +195,17 @@ void DataService::requestData(const QString& url, const Params& parmes, Completi
                                         {QStringLiteral("pkCode"), pkCode},
                                         {QStringLiteral("version"), QLatin1String(ProtocolVersion)}});
     QNetworkReply* reply = network()->post(req, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, url, parmes, block] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, parmes, block] {
         reply->deleteLater();
-        QJsonValue json;
-        if (transportFailed(reply) || !readJson(reply->readAll(), &json)) {
+        QVariant normalised;
+        if (transportFailed(reply) || !AnswerReader::read(reply->readAll(), &normalised)) {
             ActivityOverlay::dismiss();
             qCDebug(lcService) << "request failed:" << reply->errorString();
             if (block)
                 block(false, networkErrorAnswer());
             return;
         }
-        handleAnswer(url, parmes, json, block);
+        handleAnswer(parmes, normalised, block);
     });
 }
 
@@ -342,13 +315,13 @@ void DataService::uploadFiles(const FileParts& files, const QString& url, Comple
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, block] {
         reply->deleteLater();
         ActivityOverlay::dismiss();
-        QJsonValue json;
-        if (transportFailed(reply) || !readJson(reply->readAll(), &json)) {
+        QVariant normalised;
+        if (transportFailed(reply) || !AnswerReader::read(reply->readAll(), &normalised)) {
             if (block)
                 block(false, networkErrorAnswer());
             return;
         }
-        const Answer answer = filterNilOrNULL(json).toMap();
+        const Answer answer = normalised.toMap();
         const qint64 state = integerValue(answer.value(QStringLiteral("state")));
         if (state == -1)
             return;

@@ -68,7 +68,7 @@ bool KVRInitViewController::needsUpdate(const QString& serverVersion, const QStr
 }
 
 QUrl KVRInitViewController::manifestLink(const QString& downloadUrl) {
-    const QUrl target(downloadUrl, QUrl::StrictMode);
+    const QUrl target(downloadUrl.trimmed());
     const QString scheme = target.scheme().toLower();
     if (!target.isValid() || target.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))

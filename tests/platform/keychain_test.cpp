@@ -10,6 +10,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDir>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -46,6 +48,7 @@ namespace {
 using Attributes = QMap<QString, QString>;
 
 constexpr int kTimeoutMs = 20000;
+constexpr int kTurnTimeoutMs = 60000;
 const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
 
 // Looks at the Secret Service directly over D-Bus, as another program would,
@@ -129,17 +132,26 @@ bool saveNow(const QString& account, const QString& password) {
   return result.value_or(false);
 }
 
+// These tests replace the one remembered login, so they run only in the
+// throw-away session of scripts/test-session.sh, and one at a time there even
+// when the test runner starts several test processes at once.
 class Keychain : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(SecretService::available())
-        << "no Secret Service on the session bus: run the tests through scripts/test-session.sh";
+    const QString session = qEnvironmentVariable("KVR_TEST_SESSION");
+    ASSERT_FALSE(session.isEmpty()) << "run the tests through scripts/test-session.sh";
+    ASSERT_TRUE(SecretService::available()) << "no Secret Service on the session bus";
+    turn_ = std::make_unique<QLockFile>(QDir(session).filePath(QStringLiteral("keychain-tests.lock")));
+    ASSERT_TRUE(turn_->tryLock(kTurnTimeoutMs));
     std::optional<bool> cleared;
     KeychainItem::reset([&](bool ok) { cleared = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.has_value(); }, kTimeoutMs));
     ASSERT_TRUE(*cleared);
     ASSERT_TRUE(SecretService::items().isEmpty());
   }
+
+ private:
+  std::unique_ptr<QLockFile> turn_;
 };
 
 const QString kPhone = QStringLiteral("13812345678");

@@ -1,5 +1,6 @@
 #include "ServiceTest.h"
 
+#include <QDir>
 #include <QSettings>
 
 #include "platform/ActivityOverlay.h"
@@ -9,6 +10,11 @@
 namespace kvr::test {
 
 void ServiceTest::SetUp() {
+    const QString session = qEnvironmentVariable("KVR_TEST_SESSION");
+    ASSERT_FALSE(session.isEmpty()) << "run the tests through scripts/test-session.sh";
+    m_keychainTurn = std::make_unique<QLockFile>(QDir(session).filePath(QStringLiteral("keychain-tests.lock")));
+    m_keychainTurn->setStaleLockTime(0);
+    ASSERT_TRUE(m_keychainTurn->tryLock(600000)) << "waited too long for the keychain";
     Settings::setOverride(QString::fromLatin1(Settings::BaseUrl), fake.baseUrl());
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kvr"), QStringLiteral("kvr")).clear();
     for (const QString& k : {QString::fromLatin1(UserDefaults::AutoLogin), QString::fromLatin1(UserDefaults::HeadImage)})
@@ -24,6 +30,8 @@ void ServiceTest::SetUp() {
 
 void ServiceTest::TearDown() {
     ActivityOverlay::dismiss();
+    if (m_keychainTurn)
+        m_keychainTurn->unlock();
 }
 
 QJsonObject ServiceTest::sampleSession() {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QLockFile>
+#include <memory>
 
 #include "FakeService.h"
 #include "Ui.h"
@@ -37,6 +39,11 @@ protected:
 
     FakeService fake;
     AppDelegate* app = nullptr;
+
+private:
+    // The session's one remembered login is shared by every test process of a
+    // run: tests that touch it take turns.
+    std::unique_ptr<QLockFile> m_keychainTurn;
 };
 
 }  // namespace kvr::test

@@ -1,0 +1,231 @@
+#include "platform/PhotoPicker.h"
+
+#include "platform/AlertView.h"
+#include "platform/Log.h"
+#include "platform/Widgets.h"
+#include "platform/Window.h"
+
+#include <QCamera>
+#include <QFileDialog>
+#include <QImageCapture>
+#include <QImageReader>
+#include <QLabel>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QStandardPaths>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+namespace kvr {
+
+namespace {
+
+constexpr int kThumbnailSide = 150;
+
+// The camera view: a live preview over the whole window with "拍照" and "取消".
+class CameraView : public QWidget {
+public:
+    CameraView(QWidget* parent, std::function<void(const QImage&)> shot, std::function<void()> cancelled)
+        : QWidget(parent), m_camera(QMediaDevices::defaultVideoInput()) {
+        setObjectName(QStringLiteral("PhotoPickerCamera"));
+        setAutoFillBackground(true);
+        setBackgroundColor(this, Qt::black);
+        setGeometry(parent->rect());
+        m_preview = new QLabel(this);
+        m_preview->setAlignment(Qt::AlignCenter);
+        m_preview->setGeometry(0, 0, width(), height() - 90);
+
+        auto* take = new Button(this);
+        take->setObjectName(QStringLiteral("PhotoPickerShoot"));
+        take->setTitle(QStringLiteral("拍照"));
+        take->setTitleFont(systemFont(16));
+        take->setBackgroundColor(Colors::green());
+        take->setCornerRadius(3);
+        take->setGeometry(width() / 2 - 50, height() - 70, 100, 44);
+        auto* cancel = new Button(this);
+        cancel->setObjectName(QStringLiteral("PhotoPickerCancel"));
+        cancel->setTitle(QStringLiteral("取消"));
+        cancel->setTitleFont(systemFont(16));
+        cancel->setGeometry(10, height() - 70, 60, 44);
+
+        m_session.setCamera(&m_camera);
+        m_session.setImageCapture(&m_capture);
+        m_session.setVideoSink(&m_sink);
+        connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            const QImage img = frame.toImage();
+            if (!img.isNull())
+                m_preview->setPixmap(QPixmap::fromImage(
+                    img.scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        });
+        connect(&m_capture, &QImageCapture::imageCaptured, this, [shot](int, const QImage& img) { shot(img); });
+        connect(&m_capture, &QImageCapture::errorOccurred, this,
+                [cancelled](int, QImageCapture::Error, const QString& text) {
+                    qCWarning(lcUi) << "camera shot failed:" << text;
+                    cancelled();
+                });
+        connect(&m_camera, &QCamera::errorOccurred, this, [cancelled](QCamera::Error, const QString& text) {
+            qCWarning(lcUi) << "camera failed:" << text;
+            cancelled();
+        });
+        connect(take, &Button::clicked, this, [this] {
+            if (m_capture.isReadyForCapture())
+                m_capture.capture();
+        });
+        connect(cancel, &Button::clicked, this, [cancelled] { cancelled(); });
+        m_camera.start();
+    }
+    ~CameraView() override { m_camera.stop(); }
+
+private:
+    QCamera m_camera;
+    QImageCapture m_capture;
+    QVideoSink m_sink;
+    QMediaCaptureSession m_session;
+    QLabel* m_preview;
+};
+
+} // namespace
+
+QImage PhotoItem::makeThumbnail(const QImage& image) {
+    if (image.isNull())
+        return {};
+    const QImage scaled = image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatioByExpanding,
+                                       Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - kThumbnailSide) / 2, (scaled.height() - kThumbnailSide) / 2,
+                       kThumbnailSide, kThumbnailSide);
+}
+
+PhotoItem PhotoItem::cameraShot(const QImage& shot, const QSize& screenPixels) {
+    PhotoItem item;
+    item.kind = Kind::CameraShot;
+    item.fullScreenImage = (screenPixels.isEmpty() || shot.isNull())
+                               ? shot
+                               : shot.scaled(screenPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    item.thumbnail = makeThumbnail(shot);
+    return item;
+}
+
+PhotoItem PhotoItem::libraryPicture(const QImage& picture) {
+    PhotoItem item;
+    item.kind = Kind::LibraryPicture;
+    item.fullResolutionImage = picture;
+    item.thumbnail = makeThumbnail(picture);
+    return item;
+}
+
+PhotoPicker::PhotoPicker(QWidget* presenter, QObject* parent) : QObject(parent), m_presenter(presenter) {}
+
+PhotoPicker::~PhotoPicker() {
+    closeViews();
+}
+
+QWidget* PhotoPicker::host() const {
+    return m_presenter ? m_presenter->window() : nullptr;
+}
+
+bool PhotoPicker::hasCamera() {
+    return !QMediaDevices::videoInputs().isEmpty();
+}
+
+void PhotoPicker::present() {
+    if (!hasCamera()) {
+        openLibrary();
+        return;
+    }
+    QPointer<PhotoPicker> self = this;
+    m_choice = new AlertView(QStringLiteral("添加照片"), QString(),
+                             {QStringLiteral("取消"), QStringLiteral("拍照"), QStringLiteral("从相册选择")},
+                             [self](int index) {
+                                 if (!self)
+                                     return;
+                                 if (index == 1)
+                                     self->openCamera();
+                                 else if (index == 2)
+                                     self->openLibrary();
+                                 else
+                                     self->cancel();
+                             });
+    m_choice->show();
+}
+
+void PhotoPicker::openLibrary() {
+    if (m_finished)
+        return;
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    m_dialog = new QFileDialog(host(), QStringLiteral("选择照片"), start,
+                               QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif *.webp *.heic)"));
+    m_dialog->setObjectName(QStringLiteral("PhotoPickerLibrary"));
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog->setFileMode(m_max == 1 ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
+    QPointer<PhotoPicker> self = this;
+    connect(m_dialog, &QFileDialog::filesSelected, this, [self](const QStringList& files) {
+        if (!self)
+            return;
+        QList<PhotoItem> items;
+        for (const QString& file : files) {
+            QImageReader reader(file);
+            reader.setAutoTransform(true);
+            const QImage img = reader.read();
+            if (img.isNull())
+                qCWarning(lcUi) << "not a picture:" << reader.errorString();
+            else
+                items << PhotoItem::libraryPicture(img);
+        }
+        self->deliver(items);
+    });
+    connect(m_dialog, &QFileDialog::rejected, this, [self] {
+        if (self)
+            self->cancel();
+    });
+    m_dialog->open();
+}
+
+void PhotoPicker::openCamera() {
+    QWidget* h = host();
+    if (m_finished || !h)
+        return;
+    QPointer<PhotoPicker> self = this;
+    const QSize screenPixels = h->size() * h->devicePixelRatioF();
+    m_cameraView = new CameraView(
+        h,
+        [self, screenPixels](const QImage& shot) {
+            if (self)
+                self->deliver({PhotoItem::cameraShot(shot, screenPixels)});
+        },
+        [self] {
+            if (self)
+                self->cancel();
+        });
+    m_cameraView->show();
+    m_cameraView->raise();
+    if (auto* w = qobject_cast<Window*>(h))
+        w->raiseOverlays();
+}
+
+void PhotoPicker::deliver(const QList<PhotoItem>& items) {
+    if (m_finished)
+        return;
+    m_finished = true;
+    closeViews();
+    Q_EMIT finished(items.mid(0, m_max > 0 ? m_max : items.size()));
+}
+
+void PhotoPicker::cancel() {
+    deliver({});
+}
+
+void PhotoPicker::closeViews() {
+    if (m_choice)
+        m_choice->deleteLater();
+    if (m_dialog) {
+        m_dialog->disconnect(this);
+        m_dialog->close();
+    }
+    // Not deleted at once: the camera's own signal may be what brought us here.
+    if (m_cameraView) {
+        m_cameraView->hide();
+        m_cameraView->deleteLater();
+    }
+}
+
+} // namespace kvr

@@ -1,0 +1,319 @@
+// Start-up against the fake service: the version check and its table of
+// answers, the update offer and the end of the application, the automatic
+// login, the refill on becoming active and the link call-backs.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "ServiceTest.h"
+#include "app/DataService.h"
+#include "app/KVRDeviceViewController.h"
+#include "app/KVRInitViewController.h"
+#include "app/KVRLoginViewController.h"
+#include "app/KVRTabBarController.h"
+#include "platform/Application.h"
+#include "platform/Reachability.h"
+#include "platform/NavigationController.h"
+#include "platform/UserDefaults.h"
+#include "platform/Widgets.h"
+
+using namespace kvr;
+using namespace kvr::test;
+using Reply = kvr::test::Answer;
+
+namespace {
+
+KVRLoginViewController* loginRoot() {
+    auto* nav = qobject_cast<NavigationController*>(window()->rootViewController());
+    return nav && nav->viewControllers().size() == 1 ? qobject_cast<KVRLoginViewController*>(nav->topViewController())
+                                                      : nullptr;
+}
+
+class StartupTest : public ServiceTest {
+public:
+    static Reply version(const QString& v, const QString& url = QStringLiteral("https://dl.example.com/kvr/manifest.plist")) {
+        return Reply::ok(QJsonObject{{"apkVersion", v}, {"downloadUrl", url}});
+    }
+
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        Reachability::setKindOverride(Reachability::Kind::WiFi);
+    }
+    void TearDown() override {
+        Reachability::setKindOverride(std::nullopt);
+        ServiceTest::TearDown();
+    }
+    // The start-up screen as the window's root, with the client at that version.
+    KVRInitViewController* start(const QString& clientVersion = QStringLiteral("1.2.0")) {
+        auto* init = new KVRInitViewController;
+        init->setAppVersion(clientVersion);
+        window()->setRootViewController(init);
+        return init;
+    }
+};
+
+// ---- the version table -----------------------------------------------------
+
+struct VersionCase {
+    const char* name;
+    const char* client;
+    std::function<Reply()> answer;
+    bool offersUpdate;
+};
+
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
+class VersionTable : public StartupTest, public testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionTable, ChoosesTheRootOrOffersTheUpdate) {
+    const VersionCase& c = GetParam();
+    fake.answerCmd("30001", c.answer());
+    QPointer<KVRInitViewController> init = start(QString::fromUtf8(c.client));
+    ASSERT_TRUE(waitForCommand("30001"));
+    const RecordedRequest r = fake.commands("30001").first();
+    EXPECT_EQ(r.json.value("apkType").toString(), "3");
+    EXPECT_EQ(r.pkCode, "");
+
+    if (c.offersUpdate) {
+        ASSERT_TRUE(waitUntil([] { return topAlert() != nullptr; }));
+        EXPECT_EQ(topAlert()->message(), "有重要功能的更新，请确定升级！");
+        processEvents(100);
+        EXPECT_EQ(window()->rootViewController(), init.data()) << "the splash stays while the update is offered";
+        EXPECT_FALSE(app->onStart);
+    } else {
+        ASSERT_TRUE(waitUntil([] { return loginRoot() != nullptr; }));
+        EXPECT_TRUE(app->onStart);
+        for (AlertView* a : AlertView::visibleAlerts())
+            EXPECT_NE(a->message(), "有重要功能的更新，请确定升级！");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, VersionTable,
+    testing::Values(
+        VersionCase{"ThirdPartOnly", "1.2.0", [] { return StartupTest::version("1.2.5"); }, false},
+        VersionCase{"MinorUp", "1.2.9", [] { return StartupTest::version("1.3"); }, true},
+        VersionCase{"MinorDown", "1.2", [] { return StartupTest::version("1.1"); }, true},
+        VersionCase{"MajorDiffers", "1.2.0", [] { return StartupTest::version("2.2.0"); }, true},
+        VersionCase{"EqualWithoutDots", "2", [] { return StartupTest::version("2"); }, false},
+        VersionCase{"MissingSecondPart", "2.0", [] { return StartupTest::version("2"); }, true},
+        VersionCase{"MissingVersion", "1.0.0", [] { return Reply::ok(QJsonObject{}); }, true},
+        VersionCase{"FailureAnswer", "1.0.0", [] { return Reply::fail("服务器维护中"); }, false},
+        VersionCase{"NoAnswer", "1.0.0", [] { return Reply::status(500); }, false},
+        VersionCase{"SessionExpiry", "1.0.0", [] { return Reply::expired(); }, false}),
+    [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+
+// ---- the update offer ------------------------------------------------------
+
+struct OfferCase {
+    const char* name;
+    Reachability::Kind kind;
+    QStringList buttons;
+    int tag;
+    const char* press;
+    const char* downloadUrl;
+    const char* opened;   // "" = nothing opened
+};
+
+void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdateOffer : public StartupTest, public testing::WithParamInterface<OfferCase> {};
+
+TEST_P(UpdateOffer, OpensTheManifestOnlyForAWebAddressThenFadesAndEnds) {
+    const OfferCase& c = GetParam();
+    Reachability::setKindOverride(c.kind);
+    fake.answerCmd("30001", version("9.0", QString::fromUtf8(c.downloadUrl)));
+    QSignalSpy opened(Application::shared(), &Application::urlOpened);
+    QSignalSpy ended(Application::shared(), &Application::terminating);
+    start();
+    ASSERT_TRUE(waitUntil([] { return topAlert() != nullptr; }));
+    EXPECT_EQ(topAlert()->title(), "提示");
+    EXPECT_EQ(topAlert()->buttonTitles(), c.buttons);
+    EXPECT_EQ(topAlert()->tag(), c.tag);
+    ASSERT_TRUE(pressAlertButton(QString::fromUtf8(c.press)));
+
+    if (QByteArray(c.opened).isEmpty()) {
+        EXPECT_EQ(opened.count(), 0);
+    } else {
+        ASSERT_EQ(opened.count(), 1);
+        EXPECT_EQ(opened.first().first().toUrl().toString(QUrl::FullyEncoded), QString::fromUtf8(c.opened));
+    }
+    // The window fades for a second before the application ends.
+    EXPECT_EQ(window()->windowOpacity(), 0.0);
+    advance(999);
+    EXPECT_EQ(ended.count(), 0);
+    advance(1);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.first().first().toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offers, UpdateOffer,
+    testing::Values(
+        OfferCase{"WifiConfirms", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
+                  "https://dl.example.com/kvr/manifest.plist?v=9&x=a b",
+                  "itms-services://?action=download-manifest&url=https%3A%2F%2Fdl.example.com%2Fkvr%2Fmanifest.plist%3Fv%3D9%26x%3Da%20b"},
+        OfferCase{"MobileUpgrades", Reachability::Kind::Mobile, {"稍后升级", "升级"}, 200, "升级",
+                  "http://dl.example.com/m.plist",
+                  "itms-services://?action=download-manifest&url=http%3A%2F%2Fdl.example.com%2Fm.plist"},
+        OfferCase{"MobileLater", Reachability::Kind::Mobile, {"稍后升级", "升级"}, 200, "稍后升级",
+                  "http://dl.example.com/m.plist", ""},
+        OfferCase{"UnknownNetworkAsksLikeMobile", Reachability::Kind::Unknown, {"稍后升级", "升级"}, 200, "升级",
+                  "http://dl.example.com/m.plist",
+                  "itms-services://?action=download-manifest&url=http%3A%2F%2Fdl.example.com%2Fm.plist"},
+        OfferCase{"NotAWebAddress", Reachability::Kind::WiFi, {"确定"}, 100, "确定", "file:///etc/passwd", ""},
+        OfferCase{"InjectedQuery", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
+                  "x&action=evil", ""},
+        OfferCase{"NoAddress", Reachability::Kind::WiFi, {"确定"}, 100, "确定", "", ""}),
+    [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
+
+// ---- launch ----------------------------------------------------------------
+
+TEST_F(StartupTest, LaunchShowsTheSplashInAPhoneSizedWindowThenTheLoginScreen) {
+    fake.answerCmd("30001", version(QStringLiteral(KVR_VERSION)).held("version"));
+    Application::shared()->setApplicationIconBadgeNumber(4);
+    app->newMessageCount = 9;
+    ASSERT_TRUE(app->didFinishLaunching());
+    Window* w = app->window();
+    ASSERT_EQ(Application::shared()->keyWindow(), w);
+    EXPECT_TRUE(w->isKeyAndVisible());
+    EXPECT_EQ(w->size(), QSize(375, 667));
+    EXPECT_EQ(app->newMessageCount, 0);
+    EXPECT_EQ(Application::shared()->applicationIconBadgeNumber(), 0);
+    auto* init = qobject_cast<KVRInitViewController*>(w->rootViewController());
+    ASSERT_TRUE(init);
+    auto* splash = byName<ImageView>("splash", w);
+    ASSERT_TRUE(splash);
+    EXPECT_EQ(splash->imageName(), "租赁引导页3");
+    EXPECT_EQ(splash->geometry(), w->rect());
+
+    ASSERT_TRUE(waitForCommand("30001"));
+    processEvents(50);
+    EXPECT_EQ(w->rootViewController(), init) << "nothing is chosen before the version answer";
+    fake.release("version");
+    ASSERT_TRUE(waitUntil([] { return loginRoot() != nullptr; }));
+    EXPECT_EQ(fake.requestsTo("auth/login.json").size(), 0);
+}
+
+// ---- automatic login -------------------------------------------------------
+
+TEST_F(StartupTest, AutomaticLoginWithARememberedLoginShowsTheTabShell) {
+    UserDefaults::setValue(UserDefaults::AutoLogin, true);
+    rememberLogin("13912345678", "123456");
+    fake.answerCmd("30001", version("1.2.0"));
+    fake.answer("auth/login.json", Reply::ok(sampleSession()));
+    start();
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<KVRTabBarController*>(window()->rootViewController()) != nullptr; }));
+    const RecordedRequest login = fake.requestsTo("auth/login.json").first();
+    EXPECT_EQ(login.json.value("loginID").toString(), "13912345678");
+    EXPECT_EQ(login.json.value("password").toString(), "123456");
+    EXPECT_EQ(login.pkCode, "pkCode");
+    ASSERT_TRUE(app->userSession.has_value());
+    EXPECT_EQ(app->userSession->value("pkCode").toString(), "TOKEN-1");
+    EXPECT_EQ(fake.requests().first().cmd, "30001") << "the login follows the version answer";
+}
+
+TEST_F(StartupTest, AutomaticLoginThatFailsToastsAndShowsTheLoginScreen) {
+    UserDefaults::setValue(UserDefaults::AutoLogin, true);
+    rememberLogin("13912345678", "wrong");
+    fake.answerCmd("30001", version("1.2.0"));
+    fake.answer("auth/login.json", Reply::fail("密码错误"));
+    start();
+    ASSERT_TRUE(waitUntil([] { return loginRoot() != nullptr; }));
+    EXPECT_EQ(fake.requestsTo("auth/login.json").size(), 1);
+    EXPECT_TRUE(toasts().contains("密码错误"));
+    EXPECT_FALSE(app->userSession.has_value());
+}
+
+TEST_F(StartupTest, AutomaticLoginWithoutARememberedPasswordSendsNothing) {
+    UserDefaults::setValue(UserDefaults::AutoLogin, QString());
+    rememberLogin("13912345678", "");
+    fake.answerCmd("30001", version("1.2.0"));
+    start();
+    ASSERT_TRUE(waitUntil([] { return loginRoot() != nullptr; }));
+    processEvents(100);
+    EXPECT_EQ(fake.requestsTo("auth/login.json").size(), 0);
+}
+
+TEST_F(StartupTest, AutomaticLoginOnAnotherDeviceOpensDeviceBindingOverAFreshLoginScreen) {
+    UserDefaults::setValue(UserDefaults::AutoLogin, true);
+    rememberLogin("13912345678", "123456");
+    fake.answerCmd("30001", version("1.2.0"));
+    fake.answer("auth/login.json", Reply::fail("该账号已在其他设备绑定", QJsonObject{{"code", 3}}));
+    start();
+    ASSERT_TRUE(waitUntil([] {
+        auto* nav = qobject_cast<NavigationController*>(window()->rootViewController());
+        return nav && qobject_cast<KVRDeviceViewController*>(nav->topViewController());
+    }));
+    auto* nav = qobject_cast<NavigationController*>(window()->rootViewController());
+    ASSERT_EQ(nav->viewControllers().size(), 2);
+    EXPECT_TRUE(qobject_cast<KVRLoginViewController*>(nav->viewControllers().first()));
+    auto* device = qobject_cast<KVRDeviceViewController*>(nav->topViewController());
+    EXPECT_EQ(device->phoneNO(), "13912345678");
+    EXPECT_TRUE(device->navigationItem().hidesBackButton);
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->message(), "该账号已在其他设备绑定");
+    EXPECT_EQ(topAlert()->buttonTitles(), (QStringList{"取消", "确定"}));
+    EXPECT_FALSE(toasts().contains("该账号已在其他设备绑定"));
+    // Either button only dismisses.
+    ASSERT_TRUE(pressAlertButton("确定"));
+    processEvents(50);
+    EXPECT_EQ(nav->topViewController(), device);
+}
+
+TEST_F(StartupTest, SessionExpiryDuringTheAutomaticLoginStillShowsTheLoginScreen) {
+    UserDefaults::setValue(UserDefaults::AutoLogin, true);
+    rememberLogin("13912345678", "123456");
+    fake.answerCmd("30001", version("1.2.0"));
+    fake.answer("auth/login.json", Reply::expired());
+    start();
+    ASSERT_TRUE(waitUntil([] { return loginRoot() != nullptr; }));
+}
+
+// ---- becoming active -------------------------------------------------------
+
+TEST_F(StartupTest, BecomingActiveRefillsTheLoginScreenFromTheRememberedLogin) {
+    fake.answerCmd("30001", version(QStringLiteral(KVR_VERSION)));
+    app->didFinishLaunching();
+    ASSERT_TRUE(waitUntil([] { return loginRoot() != nullptr; }));
+    KVRLoginViewController* login = loginRoot();
+    processEvents(100);
+    setText(login->userNameTF(), "typed");
+    setText(login->pwdTF(), "typed-pw");
+
+    rememberLogin("13912345678", "123456");
+    Q_EMIT Application::shared()->didBecomeActive();
+    ASSERT_TRUE(waitUntil([&] { return login->userNameTF()->text() == "13912345678"; }));
+    EXPECT_EQ(login->pwdTF()->text(), "123456");
+    EXPECT_EQ(loginRoot(), login) << "the same stack stays the root";
+
+    // Someone logged in: nothing is refilled any more.
+    signIn();
+    setText(login->userNameTF(), "other");
+    Q_EMIT Application::shared()->didBecomeActive();
+    processEvents(200);
+    EXPECT_EQ(login->userNameTF()->text(), "other");
+}
+
+// ---- link call-backs -------------------------------------------------------
+
+TEST_F(StartupTest, WalletLinksPostThePaymentResultOtherHostsPostNothing) {
+    QSignalSpy paid(app, &AppDelegate::paySucceedNOtifi);
+    EXPECT_FALSE(app->openURL(QUrl("Tarvelion://safepay/?resultStatus=9000&memo=%E6%88%90%E5%8A%9F"), "wallet"));
+    ASSERT_TRUE(waitUntil([&] { return paid.count() == 1; }));
+    const QVariantMap result = paid.first().first().toMap();
+    EXPECT_EQ(result.value("resultStatus").toString(), "9000");
+    EXPECT_EQ(result.value("memo").toString(), "成功");
+
+    app->openURL(QUrl("Tarvelion://platformapi/?resultStatus=9000&auth_code=X"), "wallet");
+    ASSERT_TRUE(waitUntil([&] { return paid.count() == 2; }));
+    EXPECT_TRUE(paid.at(1).first().toMap().isEmpty());
+
+    app->openURL(QUrl("Tarvelion://share/?resultStatus=9000"), "other");
+    EXPECT_FALSE(app->handleOpenURL(QUrl("Tarvelion://safepay/?resultStatus=9000")));
+    processEvents(100);
+    EXPECT_EQ(paid.count(), 2);
+}
+
+} // namespace
