@@ -411,6 +411,7 @@ void DataService::voiceFromString(const QString& text) {
 }
 
 QString DataService::doDevicePlatform() {
+    Device::setMachineIdentifierOverride(Settings::value(QString::fromLatin1(Settings::Machine)));
     return Device::platformName();
 }
 

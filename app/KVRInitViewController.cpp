@@ -73,7 +73,7 @@ QUrl KVRInitViewController::manifestLink(const QString& downloadUrl) {
     if (!target.isValid() || target.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return {};
-    const QByteArray encoded = QUrl::toPercentEncoding(downloadUrl);
+    const QByteArray encoded = QUrl::toPercentEncoding(downloadUrl.trimmed());
     return QUrl(QStringLiteral("itms-services://?action=download-manifest&url=") + QString::fromLatin1(encoded),
                 QUrl::StrictMode);
 }

@@ -13,6 +13,10 @@ namespace kvr::test {
 
 class AccountScreenTest : public ServiceTest {
 protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        clearToasts();
+    }
     // A fresh login screen as the root of the window's stack, with vc pushed on it.
     template <class T>
     T* pushOnLoginStack(T* vc) {

@@ -118,7 +118,7 @@ TEST_F(RegisterTest, CodeAndRegistrationCarryExactlyTheirKeysAsTyped) {
     EXPECT_EQ(s->codeTF()->text(), "") << "asking for a code empties the code field";
 
     // A changed number after the code was sent is the one registered.
-    const QString pwd = "a+b&c=d 密";
+    const QString pwd = "a+b&c=d %20x";
     fill(s, "13912345678", "8888", pwd);
     clearToasts();
     click(button("下一步"));
@@ -147,8 +147,7 @@ TEST_F(RegisterTest, CodeAnswersShowTheServersMessageButNeverNetworkErrorOnSucce
     click(s->codeBut());
     ASSERT_TRUE(waitUntil([&] { return s->onGetCode(); }));
     processEvents(50);
-    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(",");
-    s->navigationController();  // leave and come back to end the countdown
+    EXPECT_TRUE(toasts().isEmpty()) << qPrintable(toasts().join(","));
     nav->pushViewController(new KVRBaseViewController, false);
     nav->popViewController(false);
     processEvents(10);

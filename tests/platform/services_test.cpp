@@ -85,3 +85,11 @@ TEST(LogMask, MasksSecretValuesInJsonText) {
                   .value("pin"),
               QVariant("******"));
 }
+
+TEST(DevicePlatform, MachineSettingPicksTheLayoutName) {
+    Settings::setOverride(Settings::Machine, "iPhone4,1");
+    EXPECT_EQ(DataService::doDevicePlatform(), "iPhone 4S (A1387/A1431)");
+    Settings::setOverride(Settings::Machine, "x86_64");
+    EXPECT_EQ(DataService::doDevicePlatform(), "iPhone Simulator");
+    Settings::setOverride(Settings::Machine, "");
+}
