@@ -6,6 +6,7 @@
 
 #include "AccountScreens.h"
 #include "app/AppDelegate.h"
+#include "app/DataService.h"
 #include "app/KVRDeviceViewController.h"
 #include "platform/Device.h"
 
@@ -126,6 +127,27 @@ TEST_F(DeviceTest, FailedCodeRequestLeavesTheButtonReadyAndTheEmptySession) {
     advance(1000);
     EXPECT_TRUE(s->codeBut()->isEnabled());
     EXPECT_EQ(s->codeLabel()->text(), "点击获取验证码");
+}
+
+TEST_F(DeviceTest, ADeviceBoundLoginOpensThisScreenOverAFreshLoginScreen) {
+    fake.answer("auth/login.json", Reply::fail("请绑定新设备", QJsonObject{{"code", "3"}}));
+    bool called = false;
+    DataService::loginWithName("13912345678", "secret1", [&](bool) { called = true; });
+    ASSERT_TRUE(waitUntil([&] {
+        auto* root = qobject_cast<NavigationController*>(window()->rootViewController());
+        return root && qobject_cast<KVRDeviceViewController*>(root->topViewController());
+    }));
+    auto* root = qobject_cast<NavigationController*>(window()->rootViewController());
+    auto* s = qobject_cast<KVRDeviceViewController*>(root->topViewController());
+    EXPECT_EQ(root->viewControllers().size(), 2);
+    EXPECT_TRUE(qobject_cast<KVRLoginViewController*>(root->rootViewController()));
+    EXPECT_EQ(s->phoneNO(), "13912345678");
+    EXPECT_TRUE(sessionIsEmpty());
+    EXPECT_FALSE(called);
+    ASSERT_TRUE(s->backButton());
+    click(s->backButton());
+    EXPECT_TRUE(waitUntil([&] { return root->viewControllers().size() == 1; }));
+    EXPECT_TRUE(noSession());
 }
 
 }  // namespace
