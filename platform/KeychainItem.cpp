@@ -16,7 +16,7 @@ namespace kvr {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcKeychain, "kvr.keychain")
+Q_LOGGING_CATEGORY(lcKeychain, "kvr.keychain", QtInfoMsg)
 
 // Items are matched by the "generic" attribute alone, so that an item written
 // under another schema name is still ours.

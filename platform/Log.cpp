@@ -4,9 +4,9 @@
 
 namespace kvr {
 
-Q_LOGGING_CATEGORY(lcService, "kvr.service")
-Q_LOGGING_CATEGORY(lcUi, "kvr.ui")
-Q_LOGGING_CATEGORY(lcApp, "kvr.app")
+Q_LOGGING_CATEGORY(lcService, "kvr.service", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcUi, "kvr.ui", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcApp, "kvr.app", QtInfoMsg)
 
 namespace {
 const QString kMask = QStringLiteral("******");

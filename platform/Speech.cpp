@@ -22,7 +22,7 @@ namespace kvr {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSpeech, "kvr.speech")
+Q_LOGGING_CATEGORY(lcSpeech, "kvr.speech", QtInfoMsg)
 
 struct Collected {
   QByteArray pcm;
