@@ -14,16 +14,8 @@ namespace kvr {
 
 int KVRDeviceViewController::s_count = SmsCodeCountdown::Steps;
 
-namespace {
-constexpr int kPanelTop = 18;
-}
-
-KVRDeviceViewController::KVRDeviceViewController(QWidget* parent) : KVRBaseViewController(parent) {
+KVRDeviceViewController::KVRDeviceViewController(QWidget* parent) : KVRSmsCodeViewController(&s_count, parent) {
     setObjectName(QStringLiteral("KVRDeviceViewController"));
-}
-
-bool KVRDeviceViewController::isMobileNumber(const QString& text) {
-    return kvr::isMobileNumber(text);
 }
 
 void KVRDeviceViewController::viewDidLoad() {
@@ -33,39 +25,12 @@ void KVRDeviceViewController::viewDidLoad() {
     // application that this screen is open.
     AppDelegate::shared()->userSession = QVariantMap();
 
-    m_panel = new KVRFieldPanel(this);
     const bool known = isMobileNumber(m_phoneNO);
-    m_userNameTF = m_panel->addRow(QStringLiteral("Sign_icon3"), QStringLiteral("userNameTF"),
-                                   known ? m_phoneNO : QStringLiteral("手机号"));
-    m_userNameTF->setKeyboardType(KeyboardType::NumberPad);
+    addCodeRows(known ? m_phoneNO : QStringLiteral("手机号"), 14);
     m_userNameTF->setUserInteractionEnabled(!known);
-    m_codeTF = m_panel->addRow(QStringLiteral("Sign_icon1"), QStringLiteral("codeTF"), QStringLiteral("验证码"));
-    m_codeTF->setKeyboardType(KeyboardType::NumberPad);
-    m_codeBut = m_panel->addCodeButton(14, &m_codeLabel);
     connect(m_codeBut, &Button::clicked, this, [this] { checkCodeAtion(); });
-
-    m_nextBut = makeActionButton(this, QStringLiteral("nextBut"), QStringLiteral("确定"), Colors::green());
-    connect(m_nextBut, &Button::clicked, this, [this] { nextAction(); });
-
-    m_timer = new SmsCodeCountdown(&s_count, m_codeBut, m_codeLabel, this);
-    layoutSubviews();
-}
-
-void KVRDeviceViewController::layoutSubviews() {
-    if (!m_panel)
-        return;
-    const int w = width();
-    m_panel->setGeometry(0, kPanelTop, w, m_panel->panelHeight());
-    m_nextBut->setGeometry(10, kPanelTop + m_panel->panelHeight() + 30, w - 20, 38);
-}
-
-void KVRDeviceViewController::viewWillDisappear(bool animated) {
-    KVRBaseViewController::viewWillDisappear(animated);
-    m_timer->reset();
-}
-
-void KVRDeviceViewController::timerFireMethod() {
-    m_timer->timerFireMethod();
+    Button* next = addActionButton(QStringLiteral("nextBut"), QStringLiteral("确定"));
+    connect(next, &Button::clicked, this, [this] { nextAction(); });
 }
 
 void KVRDeviceViewController::checkCodeAtion() {
@@ -85,10 +50,7 @@ void KVRDeviceViewController::checkCodeAtion() {
 
 void KVRDeviceViewController::_loadCheckCode() {
     QPointer<KVRDeviceViewController> self = this;
-    sendCheckCode(m_phoneNO, false, [self](bool ok, const Answer& answer) {
-        if (self && isCodeSent(ok, answer))
-            self->m_timer->start();
-        toastAnswerMessage(ok, answer);
+    requestCode(m_phoneNO, false, [self](bool, const Answer&) {
         // Back to the empty session only while this screen is still open, and
         // never over a real session that a login made in the meantime.
         AppDelegate* app = AppDelegate::shared();

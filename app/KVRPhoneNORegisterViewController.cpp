@@ -14,54 +14,21 @@ namespace kvr {
 
 int KVRPhoneNORegisterViewController::s_count = SmsCodeCountdown::Steps;
 
-namespace {
-constexpr int kPanelTop = 18;
-}
-
-KVRPhoneNORegisterViewController::KVRPhoneNORegisterViewController(QWidget* parent) : KVRBaseViewController(parent) {
+KVRPhoneNORegisterViewController::KVRPhoneNORegisterViewController(QWidget* parent)
+    : KVRSmsCodeViewController(&s_count, parent) {
     setObjectName(QStringLiteral("KVRPhoneNORegisterViewController"));
-}
-
-bool KVRPhoneNORegisterViewController::isMobileNumber(const QString& text) {
-    return kvr::isMobileNumber(text);
 }
 
 void KVRPhoneNORegisterViewController::viewDidLoad() {
     KVRBaseViewController::viewDidLoad();
     setTitle(QStringLiteral("注册"));
 
-    m_panel = new KVRFieldPanel(this);
-    m_userNameTF = m_panel->addRow(QStringLiteral("Sign_icon3"), QStringLiteral("userNameTF"), QStringLiteral("手机号"));
-    m_userNameTF->setKeyboardType(KeyboardType::NumberPad);
-    m_codeTF = m_panel->addRow(QStringLiteral("Sign_icon1"), QStringLiteral("codeTF"), QStringLiteral("验证码"));
-    m_codeTF->setKeyboardType(KeyboardType::NumberPad);
-    m_codeBut = m_panel->addCodeButton(13, &m_codeLabel);
+    addCodeRows(QStringLiteral("手机号"), 13);
     connect(m_codeBut, &Button::clicked, this, [this] { checkCodeAtion(); });
-    m_pwdTF = m_panel->addRow(QStringLiteral("Sign_icon1"), QStringLiteral("pwdTF"), QStringLiteral("密码"));
+    m_pwdTF = addRow(QStringLiteral("Sign_icon1"), QStringLiteral("pwdTF"), QStringLiteral("密码"));
     m_pwdTF->setSecureTextEntry(true);
-
-    m_longinBut = makeActionButton(this, QStringLiteral("longinBut"), QStringLiteral("下一步"), Colors::green());
-    connect(m_longinBut, &Button::clicked, this, [this] { submitAction(); });
-
-    m_timer = new SmsCodeCountdown(&s_count, m_codeBut, m_codeLabel, this);
-    layoutSubviews();
-}
-
-void KVRPhoneNORegisterViewController::layoutSubviews() {
-    if (!m_panel)
-        return;
-    const int w = width();
-    m_panel->setGeometry(0, kPanelTop, w, m_panel->panelHeight());
-    m_longinBut->setGeometry(10, kPanelTop + m_panel->panelHeight() + 30, w - 20, 38);
-}
-
-void KVRPhoneNORegisterViewController::viewWillDisappear(bool animated) {
-    KVRBaseViewController::viewWillDisappear(animated);
-    m_timer->reset();
-}
-
-void KVRPhoneNORegisterViewController::timerFireMethod() {
-    m_timer->timerFireMethod();
+    Button* next = addActionButton(QStringLiteral("longinBut"), QStringLiteral("下一步"));
+    connect(next, &Button::clicked, this, [this] { submitAction(); });
 }
 
 void KVRPhoneNORegisterViewController::checkCodeAtion() {
@@ -74,14 +41,7 @@ void KVRPhoneNORegisterViewController::checkCodeAtion() {
 }
 
 void KVRPhoneNORegisterViewController::_loadCheckCode() {
-    QPointer<KVRPhoneNORegisterViewController> self = this;
-    sendCheckCode(m_userNameTF->text(), true, [self](bool ok, const Answer& answer) {
-        if (self && isCodeSent(ok, answer)) {
-            self->m_timer->start();
-            self->m_onGetCode = true;
-        }
-        toastAnswerMessage(ok, answer);
-    });
+    requestCode(m_userNameTF->text(), true);
 }
 
 void KVRPhoneNORegisterViewController::submitAction() {
@@ -92,7 +52,7 @@ void KVRPhoneNORegisterViewController::submitAction() {
         problem = QStringLiteral("手机号不能为空！");
     else if (password.isEmpty())
         problem = QStringLiteral("密码不能为空！");
-    else if (!m_onGetCode)
+    else if (!onGetCode())
         problem = QStringLiteral("请先获取验证码！");
     else if (m_codeTF->text().isEmpty())
         problem = QStringLiteral("请输入短信验证码！");

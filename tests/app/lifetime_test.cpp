@@ -31,7 +31,7 @@ TEST_F(LifetimeTest, CodeAnswerAfterTheScreenWasDeletedOnlyToasts) {
 
 TEST_F(LifetimeTest, ExpiryAfterTheScreenWasDeletedStillDropsTheSession) {
     signIn();
-    fake.answerCmd("10007", Answer::expired("<b>登录超时</b>").held("code"));
+    fake.answerCmd("10007", kvr::test::Answer::expired("<b>登录超时</b>").held("code"));
     auto* screen = pushOnLoginStack(new KVRPhoneNORegisterViewController);
     type(byName<QLineEdit>("userNameTF", screen), "13912345678");
     click(byName<QWidget>("codeBut", screen));
