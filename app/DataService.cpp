@@ -101,14 +101,14 @@ void handleAnswer(const Params& parmes, const QVariant& normalised, const Comple
         if (app->alertCount <= 1) {
             AlertView::showMessage(answer.value(QStringLiteral("msg")).toString());
             if (app->tabShellRoot())
-                DataService::stopHeartbeatAndJumpToLogin();
+                DataService::jumpToLogin();
         }
         Q_EMIT app->sessionExpired();
         return;
     }
     if (state == 0) {
         if (answer.value(QStringLiteral("msg")).toString() == QStringLiteral("用户未登录") && app->tabShellRoot())
-            DataService::stopHeartbeatAndJumpToLogin();
+            DataService::jumpToLogin();
         if (block)
             block(false, answer);
         return;
@@ -229,15 +229,20 @@ bool DataService::isDeviceBindingAnswer(const Answer& answer) {
            && data.toMap().value(QStringLiteral("code")).toString() == QStringLiteral("3");
 }
 
+void DataService::beginSession(const Answer& loginAnswer) {
+    AppDelegate* app = AppDelegate::shared();
+    app->userSession = loginAnswer.value(QStringLiteral("data")).toMap();
+    app->alertCount = 0;
+    getUserHeadImage([](const QImage&) {}, true);
+}
+
 void DataService::loginWithName(const QString& name, const QString& passwd, std::function<void(bool)> returnBlock) {
     requestData(urlFor(LoginPath), loginParams(name, passwd), [name, passwd, returnBlock](bool ok, const Answer& answer) {
         AppDelegate* app = AppDelegate::shared();
         if (ok) {
             if (app->isRecordPassword)
                 KeychainItem::save(name, passwd);
-            app->userSession = answer.value(QStringLiteral("data")).toMap();
-            app->alertCount = 0;
-            getUserHeadImage([](const QImage&) {}, true);
+            beginSession(answer);
             if (returnBlock)
                 returnBlock(true);
             return;
@@ -263,12 +268,6 @@ void DataService::loginWithName(const QString& name, const QString& passwd, std:
 
 void DataService::logout() {
     requestData(urlFor(LogoutPath), {}, {});
-    jumpToLogin();
-}
-
-void DataService::stopHeartbeatAndJumpToLogin() {
-    if (KVRTabBarController* shell = AppDelegate::shared()->tabShellRoot())
-        shell->stopHeartbeat();
     jumpToLogin();
 }
 

@@ -47,11 +47,12 @@ public:
 
     // Session.
     static QStringList getPkCode();   // pkCode, memberId, memberSysId
+    // What every successful login does: keep the answer's session, reset the
+    // session-expiry count and refresh the cached head photo.
+    static void beginSession(const Answer& loginAnswer);
     static void loginWithName(const QString& name, const QString& passwd, std::function<void(bool)> returnBlock);
     static void logout();
     static void jumpToLogin();
-    // Reacts to a session-expiry or "用户未登录" answer; see the answer handler.
-    static void stopHeartbeatAndJumpToLogin();
 
     // Uploads and the head photo.
     static void uploadFiles(const FileParts& files, const QString& url, Completion block);

@@ -6,7 +6,6 @@
 #include "app/KVRPhoneNORegisterViewController.h"
 #include "app/KVRRetrievePwdViewController.h"
 #include "app/KVRTabBarController.h"
-#include "platform/ActivityOverlay.h"
 #include "platform/AlertView.h"
 #include "platform/KeychainItem.h"
 #include "platform/NavigationController.h"
@@ -149,13 +148,11 @@ void KVRLoginViewController::longinAction() {
 }
 
 void KVRLoginViewController::_loadData() {
-    ActivityOverlay::show();
     const QString name = m_userNameTF->text();
     const QString password = m_pwdTF->text();
     QPointer<KVRLoginViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::LoginPath), DataService::loginParams(name, password),
                              [self, name, password](bool ok, const Answer& answer) {
-                                 ActivityOverlay::dismiss();
                                  if (self)
                                      self->loginAnswered(ok, answer, name, password);
                              });
@@ -167,11 +164,9 @@ void KVRLoginViewController::loginAnswered(bool ok, const QVariantMap& answer, c
         if (m_checkShow)
             KeychainItem::save(name, password);
         // The shell's first requests must already carry the new token.
-        m_delegate->userSession = answer.value(QStringLiteral("data")).toMap();
-        m_delegate->alertCount = 0;
+        DataService::beginSession(answer);
         if (Window* w = m_delegate->window())
             w->setRootViewController(new KVRTabBarController);
-        DataService::getUserHeadImage([](const QImage&) {}, true);
         return;
     }
     if (DataService::isDeviceBindingAnswer(answer)) {

@@ -66,13 +66,6 @@ void Clock::advance(qint64 ms) {
     m.elapsed = target;
 }
 
-int Clock::pendingTimers() {
-    int n = 0;
-    for (Timer* t : std::as_const(manual().timers))
-        n += t->m_active ? 1 : 0;
-    return n;
-}
-
 void Clock::add(Timer* t) {
     ManualClock& m = manual();
     if (!m.timers.contains(t))

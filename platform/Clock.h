@@ -24,7 +24,6 @@ public:
     // Moves manual time forward, firing every timer that falls due on the way,
     // in time order (a repeating timer fires once per period passed).
     static void advance(qint64 ms);
-    static int pendingTimers();
 
 private:
     friend class Timer;

@@ -16,7 +16,6 @@ inline QColor separator() { return QColor(232, 232, 232); }
 inline QColor secondaryText() { return QColor(153, 153, 153); }
 inline QColor primaryText() { return QColor(51, 51, 51); }
 inline QColor orange() { return QColor(255, 127, 0); }
-inline QColor red() { return QColor(255, 0, 0); }
 } // namespace Colors
 
 QFont systemFont(qreal pointSize, bool bold = false);
