@@ -49,6 +49,7 @@ bool AppDelegate::didFinishLaunching() {
     initUMentSDK();
 
     m_window = new Window;
+    m_window->setBaseTitle(QStringLiteral("澜途达租赁"));
     Application::shared()->setKeyWindow(m_window);
     newMessageCount = 0;
 

@@ -21,7 +21,6 @@ Store& store() {
 const QHash<QString, QString>& defaults() {
     static const QHash<QString, QString> d = {
         {Settings::BaseUrl, QStringLiteral("http://127.0.0.1:5131/")},
-        {Settings::AnalyticsChannel, QStringLiteral("Web")},
         {Settings::DownloadPage, QStringLiteral("http://127.0.0.1:5131/comment/AppDownload")},
         {Settings::WindowWidth, QStringLiteral("375")},
         {Settings::WindowHeight, QStringLiteral("667")},

@@ -13,7 +13,6 @@ public:
     static constexpr const char* BaseUrl = "server/baseUrl";            // KVR_SERVER_BASEURL or KVR_BASE_URL
     static constexpr const char* MapKey = "map/key";
     static constexpr const char* ShareAppKey = "share/appKey";          // also the analytics key
-    static constexpr const char* AnalyticsChannel = "analytics/channel";
     static constexpr const char* WechatAppId = "share/messagingAppId";
     static constexpr const char* WechatSecret = "share/messagingAppSecret";
     static constexpr const char* WechatUrl = "share/messagingAppUrl";
