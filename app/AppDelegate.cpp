@@ -1,50 +1,23 @@
-#include "app/AppDelegate.h"
+// The parts of the application delegate that know every screen: the launch,
+// the login screen's refill and the answers to the screen requests that the
+// server client and the account screens raise.
+#include "app/core/AppDelegate.h"
 
 #include "app/KVRInitViewController.h"
-#include "app/KVRLoginViewController.h"
 #include "app/KVRTabBarController.h"
+#include "app/account/KVRDeviceViewController.h"
+#include "app/account/KVRLoginViewController.h"
+#include "app/core/DataService.h"
 #include "platform/AlertView.h"
-#include "platform/Analytics.h"
 #include "platform/Application.h"
 #include "platform/KeychainItem.h"
-#include "platform/Log.h"
-#include "platform/MapServices.h"
 #include "platform/NavigationController.h"
-#include "platform/Settings.h"
-#include "platform/ShareService.h"
-#include "platform/WalletPayment.h"
 #include "platform/Widgets.h"
 
 namespace kvr {
 
-namespace {
-QString setting(const char* key) {
-    return Settings::value(QString::fromLatin1(key));
-}
-} // namespace
-
-AppDelegate::AppDelegate() = default;
-AppDelegate::~AppDelegate() = default;
-
-AppDelegate* AppDelegate::shared() {
-    auto* d = qobject_cast<AppDelegate*>(Application::shared()->delegate());
-    if (!d) {
-        d = new AppDelegate;
-        Application::shared()->setDelegate(d);
-    }
-    return d;
-}
-
-Window* AppDelegate::window() const {
-    return m_window ? m_window.data() : Application::shared()->keyWindow();
-}
-
-KVRTabBarController* AppDelegate::tabShellRoot() const {
-    Window* w = window();
-    return w ? qobject_cast<KVRTabBarController*>(w->rootViewController()) : nullptr;
-}
-
 bool AppDelegate::didFinishLaunching() {
+    connectScreens();
     initMapKit();
     initUMentSDK();
 
@@ -68,34 +41,6 @@ bool AppDelegate::didFinishLaunching() {
     return true;
 }
 
-void AppDelegate::initMapKit() {
-    const QString key = setting(Settings::MapKey);
-    MapManager::shared()->start(key);
-    NavigationServices::initServices(key);
-}
-
-void AppDelegate::initUMentSDK() {
-    const QString key = setting(Settings::ShareAppKey);
-    ShareService::setAppKey(key);
-    Analytics::start(key, 1, QStringLiteral("Web"));
-    ShareService::setMessagingApp(setting(Settings::WechatAppId), setting(Settings::WechatSecret),
-                                  setting(Settings::WechatUrl));
-    ShareService::setMicroBlogSso(true, setting(Settings::WeiboRedirect));
-    ShareService::setQQ(setting(Settings::QQAppId), setting(Settings::QQAppKey), setting(Settings::QQUrl));
-    ShareService::hideNotInstalledPlatforms(
-        {QStringLiteral("qq"), QStringLiteral("qzone"), QStringLiteral("wxsession"), QStringLiteral("wxtimeline")});
-}
-
-void AppDelegate::registerRemoteNotification() {
-    // No push service reaches a desktop; local notifications need no registration.
-    qCInfo(lcApp) << "remote notifications: none on this platform";
-}
-
-void AppDelegate::didFailToRegisterForRemoteNotifications(const QString& error) {
-    auto* alert = new AlertView(tr("注册推送通知失败"), error, {tr("确定")});
-    alert->show();
-}
-
 void AppDelegate::applicationDidBecomeActive() {
     if (userSession || !onStart)
         return;
@@ -115,26 +60,56 @@ void AppDelegate::applicationDidBecomeActive() {
     });
 }
 
-bool AppDelegate::handleOpenURL(const QUrl& url) {
-    return ShareService::handleOpenURL(url);
-}
+void AppDelegate::connectScreens() {
+    if (m_screensConnected)
+        return;
+    m_screensConnected = true;
 
-bool AppDelegate::openURL(const QUrl& url, const QString& sourceApplication) {
-    // The query carries payment results; only where the link came from is logged.
-    qCInfo(lcApp) << "opened by link" << url.scheme() << url.host() << sourceApplication;
-    QPointer<AppDelegate> self = this;
-    if (url.host() == QLatin1String("safepay")) {
-        WalletPayment::processOrderWithPaymentResult(url, [self](const QVariantMap& resultDic) {
-            if (self)
-                Q_EMIT self->paySucceedNOtifi(resultDic);
-        });
-    } else if (url.host() == QLatin1String("platformapi")) {
-        WalletPayment::processAuthResult(url, [self](const QVariantMap&) {
-            if (self)
-                Q_EMIT self->paySucceedNOtifi({});
-        });
-    }
-    return ShareService::handleOpenURL(url);
+    connect(this, &AppDelegate::tabShellRequested, this, [this] {
+        if (Window* w = window())
+            w->setRootViewController(new KVRTabBarController);
+    });
+
+    connect(this, &AppDelegate::loginScreenRequested, this, [this] {
+        Window* w = window();
+        if (!w)
+            return;
+        if (KVRTabBarController* shell = KVRTabBarController::root()) {
+            shell->stopHeartbeat();
+            shell->presentViewController(new NavigationController(new KVRLoginViewController), true);
+            return;
+        }
+        if (auto* nav = qobject_cast<NavigationController*>(w->rootViewController()))
+            nav->popToRootViewController(true);
+    });
+
+    connect(this, &AppDelegate::sessionExpiryAlertRequested, this, [](const QString& msg) {
+        AlertView::showMessage(msg);
+        if (KVRTabBarController::root())
+            DataService::jumpToLogin();
+    });
+
+    connect(this, &AppDelegate::notLoggedInAnswered, this, [] {
+        if (KVRTabBarController::root())
+            DataService::jumpToLogin();
+    });
+
+    connect(this, &AppDelegate::deviceBindingRequested, this, [this](const QString& loginName, const QString& msg) {
+        auto* alert = new AlertView(QStringLiteral("提示"), msg, {QStringLiteral("取消"), QStringLiteral("确定")});
+        alert->show();
+        auto* nav = new NavigationController(new KVRLoginViewController);
+        if (Window* w = window())
+            w->setRootViewController(nav);
+        auto* device = new KVRDeviceViewController;
+        device->setPhoneNO(loginName);
+        device->setHidesBackButton(true);
+        nav->pushViewController(device, true);
+    });
+
+    connect(this, &AppDelegate::unreadCountRose, this, [] {
+        if (KVRTabBarController* shell = KVRTabBarController::root())
+            shell->showUnreadDot(true);
+    });
 }
 
 } // namespace kvr

@@ -1,9 +1,8 @@
 #include "app/KVRInitViewController.h"
 
-#include "app/AppDelegate.h"
-#include "app/DataService.h"
-#include "app/KVRLoginViewController.h"
-#include "app/KVRTabBarController.h"
+#include "app/core/AppDelegate.h"
+#include "app/core/DataService.h"
+#include "app/account/KVRLoginViewController.h"
 #include "platform/AlertView.h"
 #include "platform/Animations.h"
 #include "platform/Application.h"
@@ -184,8 +183,7 @@ void KVRInitViewController::_initRootCtrl() {
                 self->showLoginStack();
                 return;
             }
-            if (Window* w = AppDelegate::shared()->window())
-                w->setRootViewController(new KVRTabBarController);
+            AppDelegate::shared()->showTabShell();
         });
     });
 }

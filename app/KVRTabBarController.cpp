@@ -1,6 +1,7 @@
 #include "app/KVRTabBarController.h"
 
-#include "app/DataService.h"
+#include "app/core/AppDelegate.h"
+#include "app/core/DataService.h"
 #include "app/WBTabBarButton.h"
 #include "map/KVRMainViewController.h"
 #include "member/KVRMySettingViewController.h"
@@ -38,6 +39,11 @@ const Tab kTabs[] = {
 
 KVRTabBarController::KVRTabBarController(QWidget* parent) : TabBarController(parent) {
     setObjectName(QStringLiteral("KVRTabBarController"));
+}
+
+KVRTabBarController* KVRTabBarController::root() {
+    Window* w = AppDelegate::shared()->window();
+    return w ? qobject_cast<KVRTabBarController*>(w->rootViewController()) : nullptr;
 }
 
 void KVRTabBarController::viewDidLoad() {

@@ -14,6 +14,8 @@ class KVRTabBarController : public TabBarController {
     Q_OBJECT
 public:
     explicit KVRTabBarController(QWidget* parent = nullptr);
+    // The shell when it is the window's root.
+    static KVRTabBarController* root();
 
     Timer* timer() const { return m_timer; }
     void stopHeartbeat();

@@ -7,8 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/AnswerReader.h"
-#include "app/KVRUserModel.h"
+#include "app/core/AnswerReader.h"
+#include "app/core/KVRUserModel.h"
 
 namespace {
 

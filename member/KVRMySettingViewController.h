@@ -1,5 +1,5 @@
 #pragma once
-#include "app/KVRBaseViewController.h"
+#include "app/core/KVRBaseViewController.h"
 
 namespace kvr {
 

@@ -1,4 +1,4 @@
-#include "app/AppDelegate.h"
+#include "app/core/AppDelegate.h"
 #include "platform/Application.h"
 
 #include <QApplication>

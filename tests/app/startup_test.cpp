@@ -6,10 +6,10 @@
 #include <QSignalSpy>
 
 #include "ServiceTest.h"
-#include "app/DataService.h"
-#include "app/KVRDeviceViewController.h"
+#include "app/core/DataService.h"
+#include "app/account/KVRDeviceViewController.h"
 #include "app/KVRInitViewController.h"
-#include "app/KVRLoginViewController.h"
+#include "app/account/KVRLoginViewController.h"
 #include "app/KVRTabBarController.h"
 #include "platform/Application.h"
 #include "platform/Reachability.h"

@@ -6,8 +6,8 @@
 #include <QSignalSpy>
 
 #include "ServiceTest.h"
-#include "app/DataService.h"
-#include "app/KVRLoginViewController.h"
+#include "app/core/DataService.h"
+#include "app/account/KVRLoginViewController.h"
 #include "app/KVRTabBarController.h"
 #include "app/WBTabBarButton.h"
 #include "member/KVRQuanViewController.h"
@@ -222,15 +222,23 @@ TEST_F(TabShellTest, UserNotLoggedInStopsTheHeartbeatEveryTimeAndStillCompletes)
     EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
 
     // No count guard: a later one presents again, and its completion is told.
+    // The jump happens before the completion runs: it already sees the login screen.
     bool ok = true;
     bool called = false;
+    qsizetype presentedInCompletion = 0;
+    bool beatingInCompletion = true;
     DataService::requestData(DataService::urlFor(DataService::ServicePath), {{"cmd", "60001"}},
                              [&](bool o, const QVariantMap&) {
                                  called = true;
                                  ok = o;
+                                 presentedInCompletion = window()->presentedViewControllers().size();
+                                 beatingInCompletion = shell->timer()->isActive();
                              });
+    shell->timer()->start(30000, true);
     ASSERT_TRUE(waitUntil([&] { return called; }));
     EXPECT_FALSE(ok);
+    EXPECT_EQ(presentedInCompletion, 2);
+    EXPECT_FALSE(beatingInCompletion);
     EXPECT_EQ(window()->presentedViewControllers().size(), 2);
 }
 

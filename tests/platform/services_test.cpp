@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "Ui.h"
-#include "app/DataService.h"
+#include "app/core/DataService.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Ui.h"
-#include "app/DataService.h"
+#include "app/core/DataService.h"
 #include "platform/DMCAlertCenter.h"
 #include "platform/DMCAlertView.h"
 

@@ -11,7 +11,7 @@
 
 #include "FakeService.h"
 #include "Ui.h"
-#include "app/AppDelegate.h"
+#include "app/core/AppDelegate.h"
 #include "platform/KeychainItem.h"
 
 namespace kvr::test {

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "Ui.h"
+#include "app/core/AppDelegate.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     kvr::Settings::setOverride(QString::fromLatin1(kvr::Settings::Animations), QStringLiteral("0"));
     kvr::Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));
+    // Screens ask app/ for the shell, the login screen and device binding, as in the client.
+    kvr::AppDelegate::shared()->connectScreens();
     testing::UnitTest::GetInstance()->listeners().Append(new PictureOnFailure);
     return RUN_ALL_TESTS();
 }

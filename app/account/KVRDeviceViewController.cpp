@@ -1,0 +1,92 @@
+#include "app/account/KVRDeviceViewController.h"
+
+#include "app/core/AppDelegate.h"
+#include "app/core/DataService.h"
+#include "app/account/KVRAccountSupport.h"
+#include "platform/AlertView.h"
+#include "platform/Device.h"
+#include "platform/NavigationController.h"
+#include "platform/Widgets.h"
+
+#include <QLabel>
+
+namespace kvr {
+
+int KVRDeviceViewController::s_count = SmsCodeCountdown::Steps;
+
+KVRDeviceViewController::KVRDeviceViewController(QWidget* parent) : KVRSmsCodeViewController(&s_count, parent) {
+    setObjectName(QStringLiteral("KVRDeviceViewController"));
+}
+
+void KVRDeviceViewController::viewDidLoad() {
+    KVRBaseViewController::viewDidLoad();
+    setTitle(QStringLiteral("绑定新设备"));
+    // No member is logged in here; the empty session tells the rest of the
+    // application that this screen is open.
+    AppDelegate::shared()->userSession = QVariantMap();
+
+    const bool known = isMobileNumber(m_phoneNO);
+    addCodeRows(known ? m_phoneNO : QStringLiteral("手机号"), 14);
+    m_userNameTF->setUserInteractionEnabled(!known);
+    connect(m_codeBut, &Button::clicked, this, [this] { checkCodeAtion(); });
+    Button* next = addActionButton(QStringLiteral("nextBut"), QStringLiteral("确定"));
+    connect(next, &Button::clicked, this, [this] { nextAction(); });
+}
+
+void KVRDeviceViewController::checkCodeAtion() {
+    if (!isMobileNumber(m_phoneNO)) {
+        if (isMobileNumber(m_userNameTF->text())) {
+            m_phoneNO = m_userNameTF->text();
+        } else {
+            AlertView::showMessage(QStringLiteral("电话号码格式不正确！"));
+            m_codeBut->setEnabled(true);
+            return;
+        }
+    }
+    m_codeTF->clear();
+    AppDelegate::shared()->userSession.reset();
+    _loadCheckCode();
+}
+
+void KVRDeviceViewController::_loadCheckCode() {
+    QPointer<KVRDeviceViewController> self = this;
+    requestCode(m_phoneNO, false, [self](bool, const Answer&) {
+        // Back to the empty session only while this screen is still open, and
+        // never over a real session that a login made in the meantime.
+        AppDelegate* app = AppDelegate::shared();
+        if (self && !app->userSession)
+            app->userSession = QVariantMap();
+    });
+}
+
+void KVRDeviceViewController::nextAction() {
+    if (m_codeTF->text().isEmpty()) {
+        AlertView::showMessage(QStringLiteral("请输入验证码！"));
+        return;
+    }
+    _resetDevice();
+}
+
+void KVRDeviceViewController::_resetDevice() {
+    AppDelegate::shared()->userSession.reset();
+    const Params params{{QStringLiteral("cmd"), QStringLiteral("10008")},
+                        {QStringLiteral("mobile"), m_phoneNO},
+                        {QStringLiteral("code"), m_codeTF->text()},
+                        {QStringLiteral("deviceCode"), Device::deviceCode()}};
+    QPointer<KVRDeviceViewController> self = this;
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, [self](bool ok, const Answer& answer) {
+        if (ok && self) {
+            self->m_codeBut->setEnabled(false);
+            if (NavigationController* nav = self->navigationController())
+                nav->popToRootViewController(true);
+        }
+        toastAnswerMessage(ok, answer);
+    });
+}
+
+void KVRDeviceViewController::backAction() {
+    AppDelegate::shared()->userSession.reset();
+    KVRBaseViewController::backAction();
+}
+
+} // namespace kvr

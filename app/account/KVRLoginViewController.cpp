@@ -1,0 +1,203 @@
+#include "app/account/KVRLoginViewController.h"
+
+#include "app/core/AppDelegate.h"
+#include "app/core/DataService.h"
+#include "app/account/KVRDeviceViewController.h"
+#include "app/account/KVRPhoneNORegisterViewController.h"
+#include "app/account/KVRRetrievePwdViewController.h"
+#include "platform/AlertView.h"
+#include "platform/KeychainItem.h"
+#include "platform/NavigationController.h"
+#include "platform/Widgets.h"
+#include "platform/Window.h"
+
+namespace kvr {
+
+namespace {
+constexpr int kPanelTop = 18;
+constexpr int kPanelH = 90;
+constexpr int kIconX = 18;
+constexpr int kIconSize = 22;
+constexpr int kFieldH = 45;
+
+TextField* makeField(QWidget* parent, const QString& name, const QString& placeholder) {
+    auto* f = new TextField(parent);
+    f->setObjectName(name);
+    f->setPlaceholder(placeholder);
+    f->setFont(systemFont(16));
+    setTextColor(f, Colors::secondaryText());
+    f->setClearButtonWhileEditing(true);
+    return f;
+}
+} // namespace
+
+KVRLoginViewController::KVRLoginViewController(QWidget* parent) : KVRBaseViewController(parent) {
+    setObjectName(QStringLiteral("KVRLoginViewController"));
+}
+
+void KVRLoginViewController::viewDidLoad() {
+    KVRBaseViewController::viewDidLoad();
+    m_delegate = AppDelegate::shared();
+
+    setTitle(QStringLiteral("登录"));
+    auto* registerBut = new Button;
+    registerBut->setObjectName(QStringLiteral("registerBut"));
+    registerBut->setTitle(QStringLiteral("注册   "));
+    registerBut->setTitleColor(Qt::white);
+    registerBut->setTitleFont(systemFont(16));
+    registerBut->resize(registerBut->sizeHint());
+    connect(registerBut, &Button::clicked, this, [this] { registerAction(); });
+    setRightBarItem(registerBut);
+
+    m_panel = makeView(this, QRect(0, kPanelTop, 375, kPanelH), Qt::white);
+    m_panel->setObjectName(QStringLiteral("loginPanel"));
+    m_topLine = makeView(m_panel, QRect(), Colors::separator());
+    m_middleLine = makeView(m_panel, QRect(), Colors::separator());
+    m_bottomLine = makeView(m_panel, QRect(), Colors::separator());
+
+    auto* nameIcon = new ImageView(m_panel);
+    nameIcon->setObjectName(QStringLiteral("Sign_icon2"));
+    nameIcon->setImageName(QStringLiteral("Sign_icon2"));
+    m_nameIcon = nameIcon;
+    m_userNameTF = makeField(m_panel, QStringLiteral("userNameTF"), QStringLiteral("用户名"));
+
+    auto* pwdIcon = new ImageView(m_panel);
+    pwdIcon->setObjectName(QStringLiteral("Sign_icon1"));
+    pwdIcon->setImageName(QStringLiteral("Sign_icon1"));
+    m_pwdIcon = pwdIcon;
+    m_pwdTF = makeField(m_panel, QStringLiteral("pwdTF"), QStringLiteral("密码"));
+    m_pwdTF->setKeyboardType(KeyboardType::Ascii);
+    m_pwdTF->setSecureTextEntry(true);
+    // The lines run under the fields' rows and must stay visible over them.
+    for (QWidget* line : {m_topLine, m_middleLine, m_bottomLine})
+        line->raise();
+    for (TextField* f : {m_userNameTF, m_pwdTF})
+        connect(f, &QLineEdit::returnPressed, f, [f] { f->resignFirstResponder(); });
+
+    m_loginBut = new Button(this);
+    m_loginBut->setObjectName(QStringLiteral("loginBut"));
+    m_loginBut->setBackgroundColor(Colors::green());
+    m_loginBut->setTitle(QStringLiteral("登录"));
+    m_loginBut->setTitleFont(systemFont(16));
+    m_loginBut->setCornerRadius(3);
+    connect(m_loginBut, &Button::clicked, this, [this] { longinAction(); });
+
+    m_remembBut = new Button(this);
+    m_remembBut->setObjectName(QStringLiteral("remembBut"));
+    m_remembBut->setImageName(QStringLiteral("Sign_checkbox_nor"));
+    connect(m_remembBut, &Button::clicked, this, [this] { remembButAction(); });
+    m_remembLabel = makeLabel(this, QRect(), QStringLiteral("记住密码"), 15, Colors::secondaryText());
+    m_remembLabel->setObjectName(QStringLiteral("remembLabel"));
+
+    m_forgetBut = new Button(this);
+    m_forgetBut->setObjectName(QStringLiteral("forgetBut"));
+    m_forgetBut->setTitle(QStringLiteral("忘记密码？"));
+    m_forgetBut->setTitleFont(systemFont(15));
+    m_forgetBut->setTitleColor(Colors::green());
+    connect(m_forgetBut, &Button::clicked, this, [this] { forgetButAction(); });
+
+    layoutSubviews();
+
+    KeychainItem::read(this, [this](const RememberedLogin& r) {
+        if (r.account.isEmpty())
+            return;
+        m_userNameTF->setText(r.account);
+        m_pwdTF->setText(r.password);
+        setChecked(true);
+    });
+}
+
+void KVRLoginViewController::layoutSubviews() {
+    if (!m_panel)
+        return;
+    const int w = width();
+    m_panel->setGeometry(0, kPanelTop, w, kPanelH);
+    // Half-point lines drawn one pixel high.
+    m_topLine->setGeometry(0, 0, w, 1);
+    m_middleLine->setGeometry(kIconX, 44, w - kIconX, 1);
+    m_bottomLine->setGeometry(0, kPanelH - 1, w, 1);
+    const int iconRight = kIconX + kIconSize;
+    const int fieldW = w - iconRight - 18;
+    m_nameIcon->setGeometry(kIconX, 11, kIconSize, kIconSize);   // 11.5 on the phone
+    m_userNameTF->setGeometry(iconRight + 9, 0, fieldW, kFieldH);
+    m_pwdIcon->setGeometry(kIconX, kFieldH + 11, kIconSize, kIconSize);
+    m_pwdTF->setGeometry(iconRight + 9, kFieldH, fieldW, kFieldH);
+    const int loginTop = kPanelTop + kPanelH + 30;
+    m_loginBut->setGeometry(10, loginTop, w - 20, 38);
+    const int rowTop = loginTop + 38 + 15;
+    m_remembBut->setGeometry(27, rowTop, 18, 18);
+    m_remembLabel->setGeometry(27 + 18 + 5, rowTop, 80, 18);
+    m_forgetBut->setGeometry(w - 18 - 80, rowTop, 80, 18);
+}
+
+void KVRLoginViewController::setChecked(bool on) {
+    m_checkShow = on;
+    m_remembBut->setImageName(on ? QStringLiteral("Sign_checkbox_down") : QStringLiteral("Sign_checkbox_nor"));
+    m_delegate->isRecordPassword = on;
+}
+
+void KVRLoginViewController::longinAction() {
+    if (m_userNameTF->text().isEmpty() || m_pwdTF->text().isEmpty()) {
+        DataService::alertMessage(QStringLiteral("用户名或密码不能为空！"));
+        return;
+    }
+    _loadData();
+    m_userNameTF->resignFirstResponder();
+    m_pwdTF->resignFirstResponder();
+}
+
+void KVRLoginViewController::_loadData() {
+    const QString name = m_userNameTF->text();
+    const QString password = m_pwdTF->text();
+    QPointer<KVRLoginViewController> self = this;
+    DataService::requestData(DataService::urlFor(DataService::LoginPath), DataService::loginParams(name, password),
+                             [self, name, password](bool ok, const Answer& answer) {
+                                 if (self)
+                                     self->loginAnswered(ok, answer, name, password);
+                             });
+}
+
+void KVRLoginViewController::loginAnswered(bool ok, const QVariantMap& answer, const QString& name,
+                                           const QString& password) {
+    if (ok) {
+        if (m_checkShow)
+            KeychainItem::save(name, password);
+        // The shell's first requests must already carry the new token.
+        DataService::beginSession(answer);
+        AppDelegate::shared()->showTabShell();
+        return;
+    }
+    if (DataService::isDeviceBindingAnswer(answer)) {
+        QPointer<KVRLoginViewController> self = this;
+        auto* alert = new AlertView(QStringLiteral("提示"), answer.value(QStringLiteral("msg")).toString(),
+                                    {QStringLiteral("取消"), QStringLiteral("确定")}, [self](int index) {
+                                        if (!self || index != 1 || !self->navigationController())
+                                            return;
+                                        auto* device = new KVRDeviceViewController;
+                                        device->setPhoneNO(self->m_userNameTF->text());
+                                        self->navigationController()->pushViewController(device, true);
+                                    });
+        alert->show();
+        return;
+    }
+    DataService::alertMessage(answer.value(QStringLiteral("msg")));
+}
+
+void KVRLoginViewController::remembButAction() {
+    const bool on = !m_checkShow;
+    setChecked(on);
+    if (!on)
+        KeychainItem::reset();
+}
+
+void KVRLoginViewController::registerAction() {
+    if (NavigationController* nav = navigationController())
+        nav->pushViewController(new KVRPhoneNORegisterViewController, true);
+}
+
+void KVRLoginViewController::forgetButAction() {
+    if (NavigationController* nav = navigationController())
+        nav->pushViewController(new KVRRetrievePwdViewController, true);
+}
+
+} // namespace kvr

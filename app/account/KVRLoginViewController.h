@@ -1,0 +1,52 @@
+#pragma once
+#include "app/core/KVRBaseViewController.h"
+
+namespace kvr {
+
+class AppDelegate;
+class Button;
+class TextField;
+
+// Where a member logs in with phone number and password.
+class KVRLoginViewController : public KVRBaseViewController {
+    Q_OBJECT
+public:
+    explicit KVRLoginViewController(QWidget* parent = nullptr);
+
+    TextField* userNameTF() const { return m_userNameTF; }
+    TextField* pwdTF() const { return m_pwdTF; }
+    Button* remembBut() const { return m_remembBut; }
+    bool checkShow() const { return m_checkShow; }
+
+    void registerAction();
+    void longinAction();
+    void remembButAction();
+    void forgetButAction();
+
+protected:
+    void viewDidLoad() override;
+    void layoutSubviews() override;
+
+private:
+    void _loadData();
+    void loginAnswered(bool ok, const QVariantMap& answer, const QString& name, const QString& password);
+    void setChecked(bool on);
+
+    bool m_checkShow = false;
+    Button* m_remembBut = nullptr;
+    AppDelegate* m_delegate = nullptr;
+    TextField* m_userNameTF = nullptr;
+    TextField* m_pwdTF = nullptr;
+
+    QWidget* m_panel = nullptr;
+    QWidget* m_middleLine = nullptr;
+    QWidget* m_bottomLine = nullptr;
+    QWidget* m_topLine = nullptr;
+    QWidget* m_nameIcon = nullptr;
+    QWidget* m_pwdIcon = nullptr;
+    Button* m_loginBut = nullptr;
+    QWidget* m_remembLabel = nullptr;
+    Button* m_forgetBut = nullptr;
+};
+
+} // namespace kvr

@@ -1,0 +1,318 @@
+// The server client over real HTTP against the fake service: the wire form,
+// answer normalisation, the state rules, the activity overlay and the log.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+#include "ServiceTest.h"
+#include "app/core/DataService.h"
+#include "platform/ActivityOverlay.h"
+#include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/Settings.h"
+#include "platform/NavigationController.h"
+#include "platform/ViewController.h"
+
+using namespace kvr;
+using namespace kvr::test;
+using Reply = kvr::test::Answer;
+
+namespace {
+
+struct Result {
+    bool called = false;
+    int calls = 0;
+    bool ok = false;
+    QVariantMap answer;
+};
+
+class DataServiceTest : public ServiceTest {
+protected:
+    // Sends one command and waits for its completion (or for the request to be answered).
+    Result send(const Params& params, const QString& path = QString::fromLatin1(DataService::ServicePath)) {
+        auto r = std::make_shared<Result>();
+        DataService::requestData(Settings::baseUrl() + path, params, [r](bool ok, const QVariantMap& a) {
+            r->called = true;
+            r->calls++;
+            r->ok = ok;
+            r->answer = a;
+        });
+        const int before = fake.count();
+        // A session-expiry answer never completes: then waiting for the request must do.
+        waitUntil([&] { return r->called || (fake.count() > before && !ActivityOverlay::isVisible()); }, 5000);
+        processEvents(20);
+        return *r;
+    }
+    static Params cmd(const QString& c, Params extra = {}) {
+        extra.insert("cmd", c);
+        return extra;
+    }
+};
+
+TEST_F(DataServiceTest, SendsExactlyThreeFormFieldsWithTheParameterObjectAsJson) {
+    signIn();
+    fake.answerCmd("10005", Reply::ok());
+    const QString tricky = "a+b&c=d 密码%20";
+    send(cmd("10005", {{"memberSysId", "S200"}, {"note", tricky}}));
+    ASSERT_EQ(fake.count(), 1);
+    const RecordedRequest r = fake.requests().first();
+    EXPECT_EQ(r.path, "app/service.json");
+    EXPECT_TRUE(r.contentType.startsWith("application/x-www-form-urlencoded"));
+    EXPECT_EQ(r.form.keys(), (QList<QString>{"data", "pkCode", "version"}));
+    EXPECT_EQ(r.pkCode, "TOKEN-1");
+    EXPECT_EQ(r.version, "1.0");
+    EXPECT_EQ(r.json.value("cmd").toString(), "10005");
+    EXPECT_EQ(r.json.value("note").toString(), tricky);  // nothing lost to the form encoding
+    EXPECT_TRUE(r.data.contains('\n')) << "data is written in the multi-line layout";
+}
+
+TEST_F(DataServiceTest, EmptyParametersNoSessionAndTheLoginPath) {
+    fake.answer("hb/heart.json", Reply::ok());
+    fake.answer("auth/login.json", Reply::fail("x"));
+    send({}, "hb/heart.json");
+    ASSERT_EQ(fake.count(), 1);
+    EXPECT_EQ(fake.requests()[0].data, "");
+    EXPECT_TRUE(fake.requests()[0].form.contains("data"));
+    EXPECT_EQ(fake.requests()[0].pkCode, "") << "no session: empty token";
+
+    signIn();
+    send({{"loginID", "1"}}, "auth/login.json");
+    ASSERT_EQ(fake.count(), 2);
+    EXPECT_EQ(fake.requests()[1].pkCode, "pkCode") << "the login path always sends the literal";
+}
+
+TEST_F(DataServiceTest, StateDecidesTheSuccessFlag) {
+    const struct {
+        QByteArray body;
+        bool ok;
+    } cases[] = {
+        {R"({"state":1,"msg":"ok"})", true},
+        {R"({"state":"1","msg":"ok"})", true},
+        {R"({"state":0,"msg":"bad"})", false},
+        {R"({"state":2,"msg":"other"})", false},
+        {R"({"msg":"no state"})", false},
+        {R"({"state":"abc","msg":"not a number"})", false},
+        {R"({"state":true,"msg":"boolean true reads as 1"})", true},
+    };
+    for (const auto& c : cases) {
+        fake.queueCmd("10005", Reply::raw(c.body));
+        const Result r = send(cmd("10005"));
+        EXPECT_TRUE(r.called) << c.body.constData();
+        EXPECT_EQ(r.ok, c.ok) << c.body.constData();
+        EXPECT_EQ(r.answer.value("msg").toString(), QJsonDocument::fromJson(c.body).object().value("msg").toString());
+    }
+}
+
+TEST_F(DataServiceTest, NormalisesEveryLeafToText) {
+    fake.answerCmd("10005", Reply::raw(R"({"state":1,"msg":null,"data":{"n":12,"f":1.5,"neg":-3,"t":true,"f0":false,
+        "z":null,"list":[1,null,"x",{"deep":[2.25,null]}],"big":12345678901}})"));
+    const Result r = send(cmd("10005"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.answer.value("msg"), QVariant(QString("")));
+    const QVariantMap d = r.answer.value("data").toMap();
+    EXPECT_EQ(d.value("n"), QVariant("12"));
+    EXPECT_EQ(d.value("f"), QVariant("1.5"));
+    EXPECT_EQ(d.value("neg"), QVariant("-3"));
+    EXPECT_EQ(d.value("t"), QVariant("1"));
+    EXPECT_EQ(d.value("f0"), QVariant("0"));
+    EXPECT_EQ(d.value("z"), QVariant(""));
+    EXPECT_EQ(d.value("big"), QVariant("12345678901"));
+    const QVariantList list = d.value("list").toList();
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_EQ(list[0], QVariant("1"));
+    EXPECT_EQ(list[1], QVariant(""));
+    EXPECT_EQ(list[2], QVariant("x"));
+    EXPECT_EQ(list[3].toMap().value("deep").toList(), (QVariantList{"2.25", ""}));
+
+    // data as a bare number or null
+    fake.answerCmd("10005", Reply::raw(R"({"state":1,"data":12})"));
+    EXPECT_EQ(send(cmd("10005")).answer.value("data"), QVariant("12"));
+    fake.answerCmd("10005", Reply::raw(R"({"state":1,"data":null})"));
+    EXPECT_EQ(send(cmd("10005")).answer.value("data"), QVariant(""));
+}
+
+TEST_F(DataServiceTest, AnswersOfAnyShapeEndInAFailedCompletion) {
+    const struct {
+        const char* what;
+        Reply answer;
+        bool networkError;  // the client's own failure answer
+    } cases[] = {
+        {"bare text", Reply::json(QJsonValue("hello")), false},
+        {"bare number", Reply::json(QJsonValue(42)), false},
+        {"null", Reply::json(QJsonValue(QJsonValue::Null)), false},
+        {"top-level list", Reply::json(QJsonArray{1, 2}), false},
+        {"empty body", Reply::raw(""), false},
+        {"invalid json", Reply::raw("{\"state\":1,"), true},
+        {"html error page", Reply::raw("<html>oops</html>", "text/html"), true},
+        {"unaccepted content type", Reply::raw(R"({"state":1})", "application/xml"), true},
+        {"http 500", Reply::status(500), true},
+        {"dropped connection", Reply::drop(), true},
+    };
+    for (const auto& c : cases) {
+        fake.answerCmd("10005", c.answer);
+        const Result r = send(cmd("10005"));
+        ASSERT_TRUE(r.called) << c.what;
+        EXPECT_EQ(r.calls, 1) << c.what;
+        EXPECT_FALSE(r.ok) << c.what;
+        if (c.networkError)
+            EXPECT_EQ(r.answer, (QVariantMap{{"msg", "网络错误"}})) << c.what;
+        else
+            EXPECT_FALSE(r.answer.contains("msg")) << c.what;
+    }
+    // A screen toasts the answer's msg; a missing one reads "网络错误".
+    clearToasts();
+    DataService::alertMessage(QVariantMap().value("msg"));
+    EXPECT_EQ(toasts(), QStringList{"网络错误"});
+}
+
+TEST_F(DataServiceTest, HugeAndDeeplyNestedAnswersNeitherCrashNorHang) {
+    QByteArray big = R"({"state":1,"msg":"big","data":{"list":[)";
+    const QByteArray item = R"({"vin":"LVSHCAMB1CE012345","name":"澜途达一号","lat":"30.123456","lng":"120.654321"},)";
+    while (big.size() < 10 * 1024 * 1024)
+        big += item;
+    big.chop(1);
+    big += "]}}";
+    fake.answerCmd("10005", Reply::raw(big));
+    Result r = send(cmd("10005"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_GT(r.answer.value("data").toMap().value("list").toList().size(), 100000);
+
+    QByteArray deep = R"({"state":1,"data":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+    fake.answerCmd("10005", Reply::raw(deep));
+    r = send(cmd("10005"));
+    EXPECT_TRUE(r.called);
+    EXPECT_FALSE(r.ok);
+}
+
+TEST_F(DataServiceTest, AnswersArriveInAnyOrderEachToItsOwnCompletion) {
+    fake.answerCmd("10005", Reply::ok(QJsonObject{{"who", "a"}}).held("a"));
+    fake.answerCmd("10012", Reply::ok(QJsonObject{{"who", "b"}}).held("b"));
+    QStringList order;
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), cmd("10005"),
+                             [&](bool, const QVariantMap& a) { order << a["data"].toMap()["who"].toString(); });
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), cmd("10012"),
+                             [&](bool, const QVariantMap& a) { order << a["data"].toMap()["who"].toString(); });
+    ASSERT_TRUE(waitForRequests(2));
+    fake.release("b");
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 1; }));
+    fake.release("a");
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (QStringList{"b", "a"}));
+}
+
+TEST_F(DataServiceTest, OverlayShowsForRequestsButNeverForTheHeartbeat) {
+    fake.answerCmd("10005", Reply::ok().held("cmd"));
+    fake.answer("hb/heart.json", Reply::ok().held("hb"));
+    DataService::requestData(DataService::urlFor(DataService::HeartPath), {}, {});
+    EXPECT_FALSE(ActivityOverlay::isVisible());
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), cmd("10005"), {});
+    EXPECT_TRUE(ActivityOverlay::isVisible());
+    ASSERT_TRUE(waitForRequests(2));
+    // The heartbeat's answer dismisses the overlay another request is showing.
+    fake.release("hb");
+    ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
+    fake.release("cmd");
+    processEvents(50);
+}
+
+TEST_F(DataServiceTest, SessionExpiryDropsTheSessionAndAlertsOnlyOnce) {
+    signIn();
+    auto* nav = new NavigationController(new ViewController);
+    window()->setRootViewController(nav);
+    fake.answerCmd("10005", Reply::expired("登录超时，请重新登录"));
+    const Result first = send(cmd("10005"));
+    EXPECT_FALSE(first.called) << "a session-expiry answer calls no completion";
+    EXPECT_FALSE(app->userSession.has_value());
+    ASSERT_NE(topAlert(), nullptr);
+    EXPECT_EQ(topAlert()->title(), "提示");
+    EXPECT_EQ(topAlert()->message(), "登录超时，请重新登录");
+    EXPECT_EQ(topAlert()->buttonTitles(), QStringList{"确定"});
+    EXPECT_EQ(window()->rootViewController(), nav) << "no jump while the root is not the tab shell";
+
+    app->userSession = sampleSession().toVariantMap();  // no login in between
+    send(cmd("10005"));
+    EXPECT_FALSE(app->userSession.has_value());
+    EXPECT_EQ(app->alertCount, 2);
+    EXPECT_EQ(AlertView::visibleAlerts().size(), 1) << "only the first expiry alerts";
+}
+
+TEST_F(DataServiceTest, SessionTriple) {
+    EXPECT_EQ(DataService::getPkCode(), (QStringList{"", "", ""}));
+    signIn(QJsonObject{{"pkCode", "T"}, {"memberSysId", "S"}});
+    EXPECT_EQ(DataService::getPkCode(), (QStringList{"T", "", "S"}));
+    app->userSession = QVariantMap();  // the empty session of device binding
+    EXPECT_EQ(DataService::getPkCode(), (QStringList{"", "", ""}));
+}
+
+TEST_F(DataServiceTest, DebugLogMasksSecretsAtAnyDepth) {
+    static QStringList lines;
+    lines.clear();
+    QLoggingCategory::setFilterRules("kvr.service.debug=true");
+    auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
+    signIn();
+    fake.answerCmd("10006", Reply::ok(QJsonObject{{"pkCode", "SERVER-SECRET"}, {"pin", "4321"}}));
+    send(cmd("10006", {{"member", QVariantMap{{"userName", "u"}, {"password", "hunter22"}}},
+                       {"oldPassword", "old-pass-1"}, {"newPassword", "new-pass-2"}}));
+    qInstallMessageHandler(previous);
+    const QString all = lines.join('\n');
+    EXPECT_TRUE(all.contains("-data参数:-")) << qPrintable(all);
+    EXPECT_TRUE(all.contains("10006请求返回："));
+    for (const char* secret : {"hunter22", "old-pass-1", "new-pass-2", "SERVER-SECRET", "4321", "TOKEN-1"})
+        EXPECT_FALSE(all.contains(secret)) << secret;
+    EXPECT_TRUE(all.contains("\"userName\"")) << "other keys stay readable";
+}
+
+TEST_F(DataServiceTest, LogoutSendsTheTokenKeepsTheSessionAndClearsTheBadge) {
+    signIn();
+    app->newMessageCount = 4;
+    Application::shared()->setApplicationIconBadgeNumber(4);
+    fake.answer("auth/logout.json", Reply::ok());
+    DataService::logout();
+    ASSERT_TRUE(waitForPath("auth/logout.json"));
+    EXPECT_EQ(fake.requestsTo("auth/logout.json").first().pkCode, "TOKEN-1");
+    EXPECT_EQ(fake.requestsTo("auth/logout.json").first().data, "");
+    EXPECT_TRUE(app->userSession.has_value());
+    EXPECT_EQ(Application::shared()->applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(app->newMessageCount, 4);
+}
+
+TEST_F(DataServiceTest, ProgrammaticLoginKeepsTheSessionAndRemembersOnlyWhenAsked) {
+    fake.answer("auth/login.json", Reply::ok(sampleSession()));
+    fake.answer("app/file/download", Reply::status(404));
+    rememberLogin("13900000000", "earlier");
+    app->alertCount = 3;
+    bool result = false, called = false;
+    DataService::loginWithName("13912345678", "secret1", [&](bool ok) { called = true; result = ok; });
+    ASSERT_TRUE(waitUntil([&] { return called; }));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(app->userSession->value("pkCode").toString(), "TOKEN-1");
+    EXPECT_EQ(app->alertCount, 0);
+    const RecordedRequest login = fake.requestsTo("auth/login.json").first();
+    EXPECT_EQ(login.json.value("loginID").toString(), "13912345678");
+    EXPECT_EQ(login.json.value("password").toString(), "secret1");
+    EXPECT_EQ(login.json.value("deviceCode").toString().size(), 36);
+    EXPECT_TRUE(waitForPath("app/file/download")) << "the head photo is reloaded";
+    EXPECT_EQ(rememberedLogin().account, "13900000000") << "not remembering leaves the earlier one";
+
+    app->isRecordPassword = true;
+    called = false;
+    DataService::loginWithName("13912345678", "secret1", [&](bool) { called = true; });
+    ASSERT_TRUE(waitUntil([&] { return called; }));
+    EXPECT_EQ(rememberedLogin().account, "13912345678");
+    EXPECT_EQ(rememberedLogin().password, "secret1");
+}
+
+TEST_F(DataServiceTest, FailedProgrammaticLoginToastsTheMessage) {
+    fake.answer("auth/login.json", Reply::fail("用户名或密码错误"));
+    clearToasts();
+    bool called = false, result = true;
+    DataService::loginWithName("13912345678", "bad", [&](bool ok) { called = true; result = ok; });
+    ASSERT_TRUE(waitUntil([&] { return called; }));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(toasts(), QStringList{"用户名或密码错误"});
+    EXPECT_FALSE(app->userSession.has_value());
+}
+
+}  // namespace
