@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QWheelEvent>
 #include <QRegularExpression>
 
 #include "platform/Application.h"
@@ -82,6 +83,27 @@ void click(QWidget* w) {
     if (!w)
         return;
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    QApplication::processEvents();
+}
+
+void drag(QWidget* w, QPoint from, QPoint to, int steps) {
+    if (!w)
+        return;
+    // The finger moves over the screen, not with the widget: content that
+    // scrolls under it must not drag the finger along.
+    const QPoint start = w->mapToGlobal(from), end = w->mapToGlobal(to);
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(w, w->mapFromGlobal(start + (end - start) * i / steps));
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, w->mapFromGlobal(end));
+    QApplication::processEvents();
+}
+
+void wheel(QWidget* w, int notches) {
+    const QPointF pos = QRectF(w->rect()).center();
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
     QApplication::processEvents();
 }
 

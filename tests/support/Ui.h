@@ -31,6 +31,10 @@ QWidget* byText(const QString& text, QWidget* root = nullptr);
 QStringList visibleTexts(QWidget* root = nullptr);
 
 void click(QWidget* w);
+// Presses at from, moves to `to` in steps and lets go, like a finger (points in w).
+void drag(QWidget* w, QPoint from, QPoint to, int steps = 8);
+// Turns the wheel over w by notches (positive: towards the top).
+void wheel(QWidget* w, int notches);
 void type(QLineEdit* field, const QString& text);  // appends, as keystrokes
 void setText(QLineEdit* field, const QString& text);  // replaces
 

@@ -1,0 +1,78 @@
+#pragma once
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+namespace kvr {
+
+class TableView;
+
+// The pull-down control above a table's first row: pulled down past its
+// height and let go, it holds the content open and asks for a reload
+// (refreshRequested) until the screen ends refreshing.
+class RefreshHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit RefreshHeader(TableView* table);
+    static constexpr int Height = 54;
+
+    enum class State { Idle, Pulling, Refreshing };
+    State state() const { return m_state; }
+    bool isRefreshing() const { return m_state == State::Refreshing; }
+    void endRefreshing();
+
+Q_SIGNALS:
+    void refreshRequested();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void place();
+    void letGo();
+    void setState(State s);
+    int pulled() const;
+
+    TableView* m_table;
+    QLabel* m_label;
+    State m_state = State::Idle;
+};
+
+// The load-more control under a table's last row. It asks for the next page
+// (loadMoreRequested) when the member reaches the end of the rows, once per
+// reach: it asks again only after the end left the view and came back, or
+// after the screen ended refreshing and then the rows or the position changed.
+// So an answer that failed and changed nothing never starts another request by
+// itself. Rows shorter than the view reach their end only when the member
+// drags them up.
+class RefreshFooter : public QWidget {
+    Q_OBJECT
+public:
+    explicit RefreshFooter(TableView* table);
+    static constexpr int Height = 44;
+
+    enum class State { Idle, Refreshing, NoMoreData };
+    State state() const { return m_state; }
+    bool isRefreshing() const { return m_state == State::Refreshing; }
+    // Back to idle; this also ends the no-more-data state.
+    void endRefreshing();
+    void endRefreshingWithNoMoreData();
+
+Q_SIGNALS:
+    void loadMoreRequested();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void place();
+    void check();
+    void setState(State s);
+
+    TableView* m_table;
+    QLabel* m_label;
+    State m_state = State::Idle;
+    bool m_armed = true;
+};
+
+} // namespace kvr

@@ -1,0 +1,162 @@
+#pragma once
+#include "platform/ScrollView.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QList>
+#include <QWidget>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kvr {
+
+class TableView;
+
+struct IndexPath {
+    int section = 0;
+    int row = 0;
+    auto operator<=>(const IndexPath&) const = default;
+};
+
+// One row of a table. Rows are reused: a row that scrolls out of view waits in
+// its table's pool under its reuse identifier until dequeueReusableCell() hands
+// it out again. Subclasses that keep per-record state clear it in
+// prepareForReuse(), and their fill function must set every field it shows.
+class TableViewCell : public QWidget {
+    Q_OBJECT
+public:
+    explicit TableViewCell(const QString& reuseIdentifier, QWidget* parent = nullptr);
+
+    QString reuseIdentifier() const { return m_reuseIdentifier; }
+    // The default style's one text label, made on first use.
+    QLabel* textLabel();
+
+    // A selected row is highlighted unless its style is None.
+    enum class SelectionStyle { None, Default };
+    void setSelectionStyle(SelectionStyle s) { m_selectionStyle = s; }
+    SelectionStyle selectionStyle() const { return m_selectionStyle; }
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+
+    virtual void prepareForReuse();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QString m_reuseIdentifier;
+    QLabel* m_textLabel = nullptr;
+    SelectionStyle m_selectionStyle = SelectionStyle::Default;
+    bool m_selected = false;
+};
+
+// What a table shows; the screen that owns the table implements it.
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual int numberOfSections(TableView*) { return 1; }
+    virtual int numberOfRows(TableView*, int section) = 0;
+    // A row for the index: dequeueReusableCell(), or a new cell when it gives none.
+    virtual TableViewCell* cellForRow(TableView*, IndexPath index) = 0;
+    // A row's height at the table's width; by default the table's rowHeight().
+    virtual int heightForRow(TableView* table, IndexPath index, int width);
+    // An optional header above a section, made when it comes into view.
+    virtual int heightForHeader(TableView*, int section) { Q_UNUSED(section) return 0; }
+    virtual QWidget* viewForHeader(TableView*, int section) { Q_UNUSED(section) return nullptr; }
+};
+
+// A vertical list of rows in sections. Only the rows in view are live widgets;
+// the others exist as heights only, so a table of any length costs the same
+// per frame. Heights are asked once per reloadData() (and width change).
+class TableView : public ScrollView {
+    Q_OBJECT
+public:
+    explicit TableView(QWidget* parent = nullptr);
+    ~TableView() override;
+
+    void setDataSource(TableViewDataSource* source) { m_source = source; }
+    void setRowHeight(int h) { m_rowHeight = h; }
+    int rowHeight() const { return m_rowHeight; }
+
+    // Asks the data source again for everything and shows the rows in view.
+    void reloadData();
+    // A row from the pool for this identifier, cleared for reuse, or nullptr.
+    TableViewCell* dequeueReusableCell(const QString& identifier);
+
+    int numberOfSections() const { return int(m_sections.size()); }
+    int numberOfRows(int section) const;
+    // In content coordinates.
+    QRect rectForRow(IndexPath index) const;
+    std::optional<IndexPath> indexPathForRowAt(QPoint viewportPos) const;
+    // The live row at index, or nullptr when it is out of view.
+    TableViewCell* cellForRow(IndexPath index) const;
+    QList<TableViewCell*> visibleCells() const;
+    QList<IndexPath> indexPathsForVisibleRows() const;
+
+    enum class ScrollPosition { Top, Middle, Bottom };
+    void scrollToRow(IndexPath index, ScrollPosition at, int animationMs = 0);
+
+    std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
+    void deselectRow(IndexPath index);
+
+Q_SIGNALS:
+    void didSelectRow(kvr::IndexPath index);
+    // The content height changed (rows added or removed, heights changed).
+    void contentSizeChanged();
+
+protected:
+    void layoutContent() override;
+    void tapped(QPoint viewportPos) override;
+
+private:
+    struct Section {
+        int top = 0;
+        int headerHeight = 0;
+        // Row i spans rowTops[i] .. rowTops[i + 1], in content coordinates.
+        std::vector<int> rowTops;
+        int rows() const { return int(rowTops.size()) - 1; }
+        int bottom() const { return rowTops.back(); }
+    };
+    void measure();
+    void recycle(TableViewCell* cell);
+
+    TableViewDataSource* m_source = nullptr;
+    int m_rowHeight = 44;
+    int m_measuredWidth = -1;
+    std::vector<Section> m_sections;
+    std::map<IndexPath, TableViewCell*> m_live;
+    std::map<int, QWidget*> m_liveHeaders;
+    QHash<QString, QList<TableViewCell*>> m_pool;
+    std::optional<IndexPath> m_selected;
+    bool m_laying = false;
+};
+
+// Row heights that cost a layout to find: measured once per record and width.
+// Records are known by address, so the owner clears it when it drops records.
+class RowHeightCache {
+public:
+    template <class Measure>
+    int height(const void* record, int width, Measure&& measure) {
+        const Key k{record, width};
+        auto it = m_heights.constFind(k);
+        if (it != m_heights.constEnd())
+            return *it;
+        const int h = measure();
+        m_heights.insert(k, h);
+        return h;
+    }
+    void clear() { m_heights.clear(); }
+
+private:
+    struct Key {
+        const void* record;
+        int width;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.record, k.width); }
+    QHash<Key, int> m_heights;
+};
+
+} // namespace kvr
