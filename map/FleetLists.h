@@ -1,0 +1,21 @@
+#pragma once
+#include "map/KVRCarModel.h"
+#include "map/KVRStationModel.h"
+
+#include <QList>
+#include <QVariantMap>
+
+namespace kvr {
+
+// Members with card type "0" or "" (also a member record without one) see
+// idle cars only: their car requests ask for state "0" and offline cars are
+// dropped from every car list answer.
+bool seesIdleCarsOnly(const QString& cardType);
+
+// The records of a list answer (commands 40007 and 40010), in the server's
+// order. Elements that are not objects are skipped; a data.list that is
+// missing or not a list holds none.
+QList<KVRCarModelPtr> readCarList(const QVariantMap& answer, const QString& cardType);
+QList<KVRStationModelPtr> readStationList(const QVariantMap& answer);
+
+} // namespace kvr

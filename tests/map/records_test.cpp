@@ -1,0 +1,151 @@
+// Car and station records, the car state table and the list readers.
+#include <gtest/gtest.h>
+
+#include "app/core/KVRUserModel.h"
+#include "map/FleetLists.h"
+
+using namespace kvr;
+
+namespace {
+
+QVariantMap answerWith(const QVariant& list) {
+    return {{"state", "1"}, {"msg", ""}, {"data", QVariantMap{{"list", list}}}};
+}
+
+QVariantMap car(const QString& vin, const QString& state) {
+    return {{"vin", vin}, {"state", state}};
+}
+
+QStringList vins(const QList<KVRCarModelPtr>& cars) {
+    QStringList out;
+    for (const auto& c : cars)
+        out << c->vin();
+    return out;
+}
+
+TEST(CarListTest, OfflineCarsAreDroppedForCardTypesZeroEmptyAndMissing) {
+    const QVariantMap answer = answerWith(QVariantList{
+        car("A", "0"), car("B", "6"), car("C", "3"), car("D", "6"), car("E", "9")});
+    const KVRUserModel withoutCardType(QVariantMap{{"nickName", "新会员"}});
+    const struct {
+        const char* what;
+        QString cardType;
+        QStringList kept;
+    } cases[] = {
+        {"\"0\"", "0", {"A", "C", "E"}},
+        {"empty", "", {"A", "C", "E"}},
+        {"missing", withoutCardType.cardType(), {"A", "C", "E"}},
+        {"\"1\" (staff)", "1", {"A", "B", "C", "D", "E"}},
+        {"\"2\"", "2", {"A", "B", "C", "D", "E"}},
+        {"\" 0\"", " 0", {"A", "B", "C", "D", "E"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vins(readCarList(answer, c.cardType)), c.kept) << c.what;
+        EXPECT_EQ(seesIdleCarsOnly(c.cardType), c.kept.size() == 3) << c.what;
+    }
+}
+
+TEST(CarListTest, ListsThatAreNotListsHoldNoRecords) {
+    const QVariantMap dataNotObject{{"state", "1"}, {"data", "text"}};
+    const struct {
+        const char* what;
+        QVariantMap answer;
+        QStringList vins;
+    } cases[] = {
+        {"non-object elements skipped",
+         answerWith(QVariantList{"x", car("A", "0"), QVariantList{car("N", "0")}, "", car("B", "1")}),
+         {"A", "B"}},
+        {"list is an object", answerWith(QVariantMap{{"0", car("A", "0")}}), {}},
+        {"list is a text", answerWith("[]"), {}},
+        {"no list", {{"state", "1"}, {"data", QVariantMap{}}}, {}},
+        {"data not an object", dataNotObject, {}},
+        {"empty answer", {}, {}},
+        {"empty list", answerWith(QVariantList{}), {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vins(readCarList(c.answer, "1")), c.vins) << c.what;
+        EXPECT_EQ(readStationList(c.answer).size(), c.vins.size()) << c.what;
+    }
+}
+
+TEST(CarRecordTest, EveryServerKeyFillsItsPropertyAndOthersAreIgnored) {
+    QVariantMap element;
+    for (const QString& k : KVRCarModel::propertyNames())
+        element.insert(k, k + "!");
+    element.insert("nested", QVariantMap{{"vin", "inner"}});
+    element.insert("id", "7");
+    KVRCarModel c(element);
+    EXPECT_EQ(KVRCarModel::propertyNames().size(), 21);
+    EXPECT_EQ(c.areaId(), "areaId!");
+    EXPECT_EQ(c.vin(), "vin!");
+    EXPECT_EQ(c.baiduLat(), "baiduLat!");
+    EXPECT_EQ(c.reViewValue(), "reViewValue!");
+    EXPECT_EQ(c.state(), "state!");
+    EXPECT_FALSE(KVRCarModel(QVariantMap{}).electricityValue().isValid());
+}
+
+TEST(StationRecordTest, IdAndNameLandInTheirOwnPropertiesOnly) {
+    const struct {
+        const char* what;
+        QVariantMap element;
+        QVariant id, name;
+    } cases[] = {
+        {"both", {{"id", "S1"}, {"name", "一号站"}, {"idleNum", "3"}}, "S1", "一号站"},
+        {"without id", {{"name", "二号站"}}, QVariant(), "二号站"},
+        {"without name", {{"id", "S3"}}, "S3", QVariant()},
+        {"neither", {{"address", "路口"}}, QVariant(), QVariant()},
+    };
+    for (const auto& c : cases) {
+        const auto stations = readStationList(answerWith(QVariantList{c.element}));
+        ASSERT_EQ(stations.size(), 1) << c.what;
+        const KVRStationModel& s = *stations[0];
+        EXPECT_EQ(s.I_DValue(), c.id) << c.what;
+        EXPECT_EQ(s.nameStrValue(), c.name) << c.what;
+    }
+    // id and name fill nothing else.
+    const KVRStationModel probe(QVariantMap{{"id", "ID"}, {"name", "NAME"}});
+    for (const QVariant& v : {probe.addressValue(), probe.areaIdValue(), probe.idleNumValue(), probe.remarkValue()})
+        EXPECT_FALSE(v.isValid());
+
+    KVRStationModel full(QVariantMap{{"idleNum", "0"}, {"rentVehicleNum", "2"}, {"lat", "32.07"},
+                                     {"lng", "118.78"}, {"distance", "850"}, {"useNum", "1"}});
+    EXPECT_EQ(full.idleNum(), "0");
+    EXPECT_EQ(full.rentVehicleNum(), "2");
+    EXPECT_EQ(full.lat(), "32.07");
+    EXPECT_EQ(full.useNum(), "1");
+    EXPECT_EQ(KVRStationModel::propertyNames().size(), 16);
+}
+
+TEST(CarStateTest, OneTableForTextsColoursAndMarks) {
+    const struct {
+        QString code;
+        QString text;
+        QColor color;
+        QString mark, largeMark;
+    } table[] = {
+        {"0", "空闲", QColor(30, 170, 55), "map_car", "map_car1"},
+        {"1", "租赁中", QColor(0, 0, 255), "map_car_l", "map_car1_l"},
+        {"2", "预约中", QColor(255, 127, 0), "map_car_c", "map_car1_c"},
+        {"3", "故障", QColor(255, 0, 0), "map_car_h", "map_car1_h"},
+        {"4", "亏电", QColor(255, 0, 255), "map_car_yh", "map_car1_yh"},
+        {"5", "运维", QColor(127, 0, 127), "map_car_zi", "map_car1_zi"},
+        {"6", "离线", QColor(153, 153, 153), "map_car_hui", "map_car1_hui"},
+    };
+    for (const auto& row : table) {
+        const KVRCarState* s = KVRCarState::find(row.code);
+        ASSERT_NE(s, nullptr) << row.code.toStdString();
+        EXPECT_EQ(s->text, row.text);
+        EXPECT_EQ(s->color, row.color);
+        EXPECT_EQ(s->markImage, row.mark);
+        EXPECT_EQ(s->largeMarkImage, row.largeMark);
+    }
+    EXPECT_EQ(KVRCarState::all().size(), 7);
+    for (const QString& outside : {"9", "", "00", "-1", " 1"})
+        EXPECT_EQ(KVRCarState::find(outside), nullptr) << outside.toStdString();
+    // A car in an unknown state is still a car.
+    const auto cars = readCarList(answerWith(QVariantList{car("X", "9")}), "");
+    ASSERT_EQ(cars.size(), 1);
+    EXPECT_EQ(cars[0]->state(), "9");
+}
+
+}  // namespace
