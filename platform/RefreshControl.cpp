@@ -124,7 +124,7 @@ void RefreshFooter::check() {
         m_armed = true;
         return;
     }
-    if (!m_armed || m_state != State::Idle)
+    if (!m_armed || m_state == State::NoMoreData)
         return;
     m_armed = false;
     setState(State::Refreshing);

@@ -36,15 +36,18 @@ private:
     TableView* m_table;
     QLabel* m_label;
     State m_state = State::Idle;
+    // Whether reaching the end asks: after asking, not until the end left the
+    // view or the screen ended refreshing.
+    bool m_armed = true;
 };
 
 // The load-more control under a table's last row. It asks for the next page
-// (loadMoreRequested) when the member reaches the end of the rows, once per
-// reach: it asks again only after the end left the view and came back, or
-// after the screen ended refreshing and then the rows or the position changed.
-// So an answer that failed and changed nothing never starts another request by
-// itself. Rows shorter than the view reach their end only when the member
-// drags them up.
+// (loadMoreRequested) once per reach of the end: again only after the end
+// left the view and came back (even while a request runs, since a lost answer
+// must not leave the list stuck), or after the screen ended refreshing and
+// then the position or the rows changed. So an answer that failed never
+// starts another request by itself. Rows shorter than the view reach their
+// end only when the member drags them up.
 class RefreshFooter : public QWidget {
     Q_OBJECT
 public:
@@ -72,6 +75,8 @@ private:
     TableView* m_table;
     QLabel* m_label;
     State m_state = State::Idle;
+    // Whether reaching the end asks: after asking, not until the end left the
+    // view or the screen ended refreshing.
     bool m_armed = true;
 };
 

@@ -94,27 +94,31 @@ TEST_F(RefreshTest, LoadMoreAsksOncePerReachOfTheEnd) {
     EXPECT_EQ(y(), 1144) << "the footer's height is scrollable";
     EXPECT_TRUE(footer->isRefreshing());
 
-    // Away and back while the request runs: still one.
+    // Moving about at the end, time passing: the same reach.
+    wheelTo(1110);
+    advance(10000);
+    EXPECT_EQ(loads->size(), 1);
+    // Away and back is a new reach, also when no answer ended the last one.
     wheelTo(600);
     wheelTo(1144);
-    EXPECT_EQ(loads->size(), 1);
+    EXPECT_EQ(loads->size(), 2);
 
     // A failure ends refreshing and changes nothing: no request by itself,
-    // not after the table reloads the same rows, not as time passes.
+    // not when the table reloads the same rows, not as time passes.
     footer->endRefreshing();
     load(20);
     advance(5000);
-    EXPECT_EQ(loads->size(), 1);
+    EXPECT_EQ(loads->size(), 2);
     // The member moves at the end: that is the next reach.
     wheelTo(1110);
-    EXPECT_EQ(loads->size(), 2);
+    EXPECT_EQ(loads->size(), 3);
 
     // A page arrives: the end moves out of view, and the next reach asks again.
     footer->endRefreshing();
     load(40);
-    EXPECT_EQ(loads->size(), 2);
-    wheelTo(2800);
     EXPECT_EQ(loads->size(), 3);
+    wheelTo(2800);
+    EXPECT_EQ(loads->size(), 4);
 }
 
 TEST_F(RefreshTest, EndingRefreshingClearsNoMoreData) {
@@ -130,8 +134,7 @@ TEST_F(RefreshTest, EndingRefreshingClearsNoMoreData) {
     // A pull-down's answer ends both controls: the footer can ask again.
     footer->endRefreshing();
     EXPECT_EQ(footer->state(), RefreshFooter::State::Idle);
-    wheelTo(0);
-    wheelTo(1144);
+    wheelTo(1110);
     EXPECT_EQ(loads->size(), 2);
 }
 
@@ -147,11 +150,8 @@ TEST_F(RefreshTest, RowsShorterThanTheViewLoadMoreOnlyWhenDraggedUp) {
     wheel(table->viewport(), -3);
     EXPECT_EQ(loads->size(), 0) << "showing the end is not reaching it";
     drag(table->viewport(), QPoint(100, 300), QPoint(100, 200));
-    EXPECT_EQ(loads->size(), 1);
+    EXPECT_EQ(loads->size(), 1) << "once for the whole drag";
     EXPECT_EQ(y(), 0);
-    drag(table->viewport(), QPoint(100, 300), QPoint(100, 200));
-    EXPECT_EQ(loads->size(), 1);
-    footer->endRefreshing();
     drag(table->viewport(), QPoint(100, 300), QPoint(100, 200));
     EXPECT_EQ(loads->size(), 2);
 }
