@@ -30,7 +30,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.fillRect(rect(), Qt::black);
+        // Behind the card shows what lies behind the container.
+        const QWidget* behind = parentWidget()->parentWidget();
+        p.fillRect(rect(), behind ? behind->palette().window() : palette().window());
         // The first half turns the old face away, the second brings the new one in.
         const bool firstHalf = m_progress < 0.5;
         const qreal angle = firstHalf ? m_progress * 180 : m_progress * 180 - 180;
