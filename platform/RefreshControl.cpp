@@ -16,23 +16,30 @@ int rowCount(const TableView* t) {
 }
 } // namespace
 
-RefreshHeader::RefreshHeader(TableView* table) : QWidget(table->viewport()), m_table(table) {
-    setObjectName(QStringLiteral("RefreshHeader"));
+RefreshControl::RefreshControl(TableView* table, const QString& name)
+    : QWidget(table->viewport()), m_table(table) {
+    setObjectName(name);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_label = makeLabel(this, QRect(0, 0, 0, Height), QString(), 13, Colors::secondaryText(),
-                        Qt::AlignCenter);
-    setState(State::Idle);
-    connect(table, &ScrollView::didScroll, this, &RefreshHeader::place);
-    connect(table, &TableView::contentSizeChanged, this, &RefreshHeader::place);
-    connect(table, &ScrollView::willEndDragging, this, &RefreshHeader::letGo);
+    m_label = makeLabel(this, QRect(), QString(), 13, Colors::secondaryText(), Qt::AlignCenter);
+    // The viewport's width is the control's.
     table->viewport()->installEventFilter(this);
-    place();
 }
 
-bool RefreshHeader::eventFilter(QObject* o, QEvent* e) {
+bool RefreshControl::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::Resize)
         place();
     return QWidget::eventFilter(o, e);
+}
+
+void RefreshControl::resizeEvent(QResizeEvent*) {
+    m_label->setGeometry(rect());
+}
+
+RefreshHeader::RefreshHeader(TableView* table) : RefreshControl(table, QStringLiteral("RefreshHeader")) {
+    setState(State::Idle);
+    connect(table, &ScrollView::didScroll, this, &RefreshHeader::place);
+    connect(table, &ScrollView::willEndDragging, this, &RefreshHeader::letGo);
+    place();
 }
 
 int RefreshHeader::pulled() const {
@@ -43,7 +50,6 @@ int RefreshHeader::pulled() const {
 void RefreshHeader::place() {
     const int w = m_table->viewport()->width();
     setGeometry(0, -Height - m_table->contentOffset().y(), w, Height);
-    m_label->setGeometry(0, 0, w, Height);
     setVisible(m_table->contentOffset().y() < 0);
     if (m_state != State::Refreshing && m_table->isDragging())
         setState(pulled() >= Height ? State::Pulling : State::Idle);
@@ -83,31 +89,19 @@ void RefreshHeader::setState(State s) {
     }
 }
 
-RefreshFooter::RefreshFooter(TableView* table) : QWidget(table->viewport()), m_table(table) {
-    setObjectName(QStringLiteral("RefreshFooter"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_label = makeLabel(this, QRect(0, 0, 0, Height), QString(), 13, Colors::secondaryText(),
-                        Qt::AlignCenter);
+RefreshFooter::RefreshFooter(TableView* table) : RefreshControl(table, QStringLiteral("RefreshFooter")) {
     setState(State::Idle);
     QMargins inset = table->contentInset();
     inset.setBottom(inset.bottom() + Height);
     table->setContentInset(inset);
     connect(table, &ScrollView::didScroll, this, &RefreshFooter::check);
     connect(table, &TableView::contentSizeChanged, this, &RefreshFooter::check);
-    table->viewport()->installEventFilter(this);
     place();
-}
-
-bool RefreshFooter::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(o, e);
 }
 
 void RefreshFooter::place() {
     const int w = m_table->viewport()->width();
     setGeometry(0, m_table->contentSize().height() - m_table->contentOffset().y(), w, Height);
-    m_label->setGeometry(0, 0, w, Height);
     setVisible(rowCount(m_table) > 0);
 }
 

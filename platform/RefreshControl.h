@@ -7,10 +7,24 @@ namespace kvr {
 
 class TableView;
 
+// What the two controls share: a line of status text in the table's
+// viewport that follows the content.
+class RefreshControl : public QWidget {
+    Q_OBJECT
+protected:
+    RefreshControl(TableView* table, const QString& name);
+    virtual void place() = 0;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void resizeEvent(QResizeEvent*) override;
+
+    TableView* m_table;
+    QLabel* m_label;
+};
+
 // The pull-down control above a table's first row: pulled down past its
 // height and let go, it holds the content open and asks for a reload
 // (refreshRequested) until the screen ends refreshing.
-class RefreshHeader : public QWidget {
+class RefreshHeader : public RefreshControl {
     Q_OBJECT
 public:
     explicit RefreshHeader(TableView* table);
@@ -24,17 +38,12 @@ public:
 Q_SIGNALS:
     void refreshRequested();
 
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-
 private:
-    void place();
+    void place() override;
     void letGo();
     void setState(State s);
     int pulled() const;
 
-    TableView* m_table;
-    QLabel* m_label;
     State m_state = State::Idle;
     // Whether reaching the end asks: after asking, not until the end left the
     // view or the screen ended refreshing.
@@ -48,7 +57,7 @@ private:
 // then the position or the rows changed. So an answer that failed never
 // starts another request by itself. Rows shorter than the view reach their
 // end only when the member drags them up.
-class RefreshFooter : public QWidget {
+class RefreshFooter : public RefreshControl {
     Q_OBJECT
 public:
     explicit RefreshFooter(TableView* table);
@@ -64,16 +73,11 @@ public:
 Q_SIGNALS:
     void loadMoreRequested();
 
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-
 private:
-    void place();
+    void place() override;
     void check();
     void setState(State s);
 
-    TableView* m_table;
-    QLabel* m_label;
     State m_state = State::Idle;
     // Whether reaching the end asks: after asking, not until the end left the
     // view or the screen ended refreshing.
