@@ -112,7 +112,7 @@ void ScrollView::resizeEvent(QResizeEvent* e) {
 }
 
 bool ScrollView::scrollsIn(Qt::Orientation o) const {
-    return m_scrollEnabled && m_directions.testFlag(o);
+    return m_directions.testFlag(o);
 }
 
 ScrollView* ScrollView::dragOwnerFor(Qt::Orientation o) {
@@ -167,7 +167,6 @@ void ScrollView::beginDrag(QPointF globalPos) {
     m_dragging = true;
     m_dragStartGlobal = globalPos;
     m_dragStartOffset = m_offset;
-    Q_EMIT willBeginDragging();
 }
 
 void ScrollView::dragTo(QPointF globalPos) {
@@ -194,7 +193,6 @@ void ScrollView::endDrag() {
     };
     Q_EMIT willEndDragging(target());
     m_dragging = false;
-    Q_EMIT didEndDragging();
     // A handler may have changed the insets (a pull-down control holding the
     // content open), so the resting place is worked out again.
     setContentOffset(target(), SettleMs);

@@ -27,7 +27,6 @@ public:
     QPoint contentOffset() const { return m_offset; }
     // Moves the content; with animationMs > 0 (and animations on) it glides there.
     void setContentOffset(QPoint offset, int animationMs = 0);
-    bool isScrollAnimating() const;
 
     QSize contentSize() const { return m_contentSize; }
     QMargins contentInset() const { return m_inset; }
@@ -35,9 +34,7 @@ public:
 
     // The directions the member can drag in.
     void setScrollDirections(Qt::Orientations o) { m_directions = o; }
-    void setScrollEnabled(bool on) { m_scrollEnabled = on; }
     void setPagingEnabled(bool on) { m_paging = on; }
-    bool isPagingEnabled() const { return m_paging; }
     // Whether a drag may pull the content past its ends.
     void setBounces(bool on) { m_bounces = on; }
     bool isDragging() const { return m_dragging; }
@@ -50,10 +47,8 @@ public:
 
 Q_SIGNALS:
     void didScroll();
-    void willBeginDragging();
     // The member let go; the content comes to rest at target.
     void willEndDragging(QPoint target);
-    void didEndDragging();
 
 protected:
     void setContentSize(QSize size);
@@ -78,12 +73,12 @@ private:
     QPoint clamped(QPoint p) const;
     QPoint rubberBanded(QPoint p) const;
     void stopAnimation();
+    bool isScrollAnimating() const;
 
     QPoint m_offset;
     QSize m_contentSize;
     QMargins m_inset;
     Qt::Orientations m_directions = Qt::Vertical;
-    bool m_scrollEnabled = true;
     bool m_paging = false;
     bool m_bounces = true;
 
