@@ -45,9 +45,6 @@ private:
     int pulled() const;
 
     State m_state = State::Idle;
-    // Whether reaching the end asks: after asking, not until the end left the
-    // view or the screen ended refreshing.
-    bool m_armed = true;
 };
 
 // The load-more control under a table's last row. It asks for the next page
