@@ -224,6 +224,11 @@ void TableView::layoutContent() {
         if (auto it = m_live.find(index); it != m_live.end()) {
             cell = it->second;
         } else {
+            // A host may change its records and lay the table out (ending a
+            // refresh moves the content) before it reloads: never ask for a
+            // row the data source no longer has.
+            if (index.row >= m_source->numberOfRows(this, index.section))
+                continue;
             cell = m_source->cellForRow(this, index);
             if (!cell)
                 continue;

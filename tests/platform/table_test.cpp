@@ -25,6 +25,10 @@ struct Records : TableViewDataSource {
     int numberOfSections(TableView*) override { return int(sections.size()); }
     int numberOfRows(TableView*, int s) override { return int(sections[s].size()); }
     TableViewCell* cellForRow(TableView* t, IndexPath i) override {
+        if (i.section >= sections.size() || i.row >= sections[i.section].size()) {
+            ADD_FAILURE() << "asked for row " << i.row << " of " << sections.value(i.section).size();
+            return nullptr;
+        }
         TableViewCell* cell = t->dequeueReusableCell("row");
         if (!cell) {
             cell = new TableViewCell("row");
@@ -217,6 +221,14 @@ TEST_F(TableTest, ScrollPositionFollowsRequestsAndStaysInRange) {
     table->reloadData();
     EXPECT_EQ(table->contentOffset().y(), 140);
     EXPECT_EQ(table->indexPathsForVisibleRows().size(), 7);
+    // Records dropped before the reload: rows coming into view meanwhile are
+    // not asked for.
+    table->setContentOffset(QPoint(0, 0));
+    records.sections[0].resize(2);
+    table->setContentOffset(QPoint(0, 140));
+    EXPECT_EQ(table->cellForRow({0, 7}), nullptr);
+    table->reloadData();
+    EXPECT_EQ(table->indexPathsForVisibleRows().size(), 2);
     // A drag past the top springs back.
     drag(table->viewport(), QPoint(100, 100), QPoint(100, 400));
     EXPECT_EQ(table->contentOffset().y(), 0);
