@@ -163,7 +163,7 @@ void KVRLoginViewController::loginAnswered(bool ok, const QVariantMap& answer, c
         if (m_checkShow)
             KeychainItem::save(name, password);
         // The shell's first requests must already carry the new token.
-        DataService::beginSession(answer);
+        DataService::beginSession(answer, name);
         AppDelegate::shared()->showTabShell();
         return;
     }
