@@ -31,7 +31,7 @@ void KVREditPasswdViewController::viewDidLoad() {
         fields[i]->setPlaceholder(placeholders[i]);
         fields[i]->setFont(systemFont(16));
         setTextColor(fields[i], Colors::primaryText());
-        fields[i]->setClearButtonEnabled(true);
+        fields[i]->setClearButtonMode(ClearButtonMode::Always);
         fields[i]->setSecureTextEntry(true);
     }
     m_pwdTF = fields[0];

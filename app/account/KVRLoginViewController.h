@@ -5,6 +5,7 @@ namespace kvr {
 
 class AppDelegate;
 class Button;
+class KVRFieldPanel;
 class TextField;
 
 // Where a member logs in with phone number and password.
@@ -38,12 +39,7 @@ private:
     TextField* m_userNameTF = nullptr;
     TextField* m_pwdTF = nullptr;
 
-    QWidget* m_panel = nullptr;
-    QWidget* m_middleLine = nullptr;
-    QWidget* m_bottomLine = nullptr;
-    QWidget* m_topLine = nullptr;
-    QWidget* m_nameIcon = nullptr;
-    QWidget* m_pwdIcon = nullptr;
+    KVRFieldPanel* m_panel = nullptr;
     Button* m_loginBut = nullptr;
     QWidget* m_remembLabel = nullptr;
     Button* m_forgetBut = nullptr;
