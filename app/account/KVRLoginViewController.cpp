@@ -42,8 +42,10 @@ void KVRLoginViewController::viewDidLoad() {
     m_pwdTF = m_panel->addRow(QStringLiteral("Sign_icon1"), QStringLiteral("pwdTF"), QStringLiteral("密码"));
     m_pwdTF->setKeyboardType(KeyboardType::Ascii);
     m_pwdTF->setSecureTextEntry(true);
-    for (TextField* f : {m_userNameTF, m_pwdTF})
+    for (TextField* f : {m_userNameTF, m_pwdTF}) {
         connect(f, &QLineEdit::returnPressed, f, [f] { f->resignFirstResponder(); });
+        connect(f, &QLineEdit::textEdited, this, [this] { m_memberActed = true; });
+    }
 
     m_loginBut = new Button(this);
     m_loginBut->setObjectName(QStringLiteral("loginBut"));
@@ -69,8 +71,10 @@ void KVRLoginViewController::viewDidLoad() {
 
     layoutSubviews();
 
+    // The read may come back after the member started on the form: what the
+    // member typed or ticked wins.
     KeychainItem::read(this, [this](const RememberedLogin& r) {
-        if (r.account.isEmpty())
+        if (r.account.isEmpty() || m_memberActed)
             return;
         m_userNameTF->setText(r.account);
         m_pwdTF->setText(r.password);
@@ -145,6 +149,7 @@ void KVRLoginViewController::loginAnswered(bool ok, const QVariantMap& answer, c
 }
 
 void KVRLoginViewController::remembButAction() {
+    m_memberActed = true;
     const bool on = !m_checkShow;
     setChecked(on);
     if (!on)

@@ -34,6 +34,7 @@ private:
     void setChecked(bool on);
 
     bool m_checkShow = false;
+    bool m_memberActed = false;   // typed in a field or pressed the tick box
     Button* m_remembBut = nullptr;
     AppDelegate* m_delegate = nullptr;
     TextField* m_userNameTF = nullptr;
