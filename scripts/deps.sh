@@ -9,6 +9,7 @@ packages=(
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin libglib2.0-bin
   espeak-ng
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-translations-l10n
   fonts-wqy-microhei xvfb xauth
 )
 
