@@ -1,9 +1,11 @@
 #include "platform/AlertView.h"
 
 #include "platform/Application.h"
+#include "platform/TextBlock.h"
 #include "platform/Widgets.h"
 #include "platform/Window.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +17,35 @@ QList<QPointer<AlertView>>& alerts() {
     static QList<QPointer<AlertView>> list;
     return list;
 }
+
+constexpr int kMinBoxWidth = 270;
+constexpr int kMaxBoxWidth = 335;   // 20 points clear of a 375-point window's sides
+constexpr int kTextInset = 16;
+
+// The message: still a plain-text label to whoever reads it, painted from a
+// layout made once, which breaks a word too long for a line instead of
+// letting the sides cut it.
+class MessageLabel : public QLabel {
+public:
+    MessageLabel(QWidget* parent, const QString& text, int maxWidth, int maxHeight) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setFont(systemFont(13));
+        setText(text);
+        m_block.setText(text, font(), maxWidth, maxHeight);
+    }
+    QSize textSize() const { return m_block.size(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(Qt::black);
+        p.setClipRect(rect());
+        m_block.draw(&p, QPoint((width() - m_block.size().width()) / 2, 0));
+    }
+
+private:
+    TextBlock m_block;
+};
 } // namespace
 
 AlertView::AlertView(const QString& title, const QString& message, const QStringList& buttons,
@@ -35,17 +66,23 @@ void AlertView::build() {
     QWidget* win = parentWidget();
     if (win)
         setGeometry(win->rect());
-    const int boxW = 270;
+    // As wide as the text needs, so a short sentence stays on one line.
+    const int maxBoxW = win ? std::min(kMaxBoxWidth, win->width() - 40) : kMaxBoxWidth;
+    const int maxTextW = maxBoxW - 2 * kTextInset;
     auto* box = new QWidget(this);
     box->setObjectName(QStringLiteral("AlertBox"));
-    auto* title = makeLabel(box, QRect(16, 18, boxW - 32, 22), m_title, 17, Qt::black, Qt::AlignCenter);
-    title->setFont(systemFont(17, true));
-    title->setObjectName(QStringLiteral("AlertTitle"));
-    auto* msg = makeLabel(box, QRect(16, 44, boxW - 32, 10), m_message, 13, Qt::black, Qt::AlignCenter);
+    const QString title = boundedText(m_title);
+    auto* msg = new MessageLabel(box, boundedText(m_message), maxTextW, win ? win->height() - 160 : 480);
     msg->setObjectName(QStringLiteral("AlertMessage"));
-    msg->setWordWrap(true);
-    const int msgH = m_message.isEmpty() ? 0 : msg->heightForWidth(boxW - 32);
-    msg->setFixedHeight(std::max(0, msgH));
+    const QFont titleFont = systemFont(17, true);
+    const int titleW = QFontMetrics(titleFont).horizontalAdvance(title);
+    const int boxW = std::clamp(std::max(titleW, msg->textSize().width()) + 2 * kTextInset, kMinBoxWidth, maxBoxW);
+    auto* titleLabel = makeLabel(box, QRect(kTextInset, 18, boxW - 2 * kTextInset, 22), title, 17, Qt::black,
+                                 Qt::AlignCenter);
+    titleLabel->setFont(titleFont);
+    titleLabel->setObjectName(QStringLiteral("AlertTitle"));
+    const int msgH = m_message.isEmpty() ? 0 : msg->textSize().height();
+    msg->setGeometry(kTextInset, 44, boxW - 2 * kTextInset, msgH);
     const int buttonsTop = 44 + msgH + 18;
     const int n = std::max<qsizetype>(1, m_buttons.size());
     const bool sideBySide = n <= 2;

@@ -8,8 +8,22 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace kvr {
+
+bool Application::installQtTranslations() {
+    auto* app = QCoreApplication::instance();
+    auto* translator = new QTranslator(app);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCWarning(lcApp) << "Qt's Chinese translations are not installed; Qt's dialogs stay in English";
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 Application* Application::shared() {
     static Application* app = new Application;

@@ -29,6 +29,10 @@ public:
     // Hands a link to the desktop's handler for its scheme.
     bool openURL(const QUrl& url);
 
+    // Qt's own texts (dialogs, context menus) in Chinese, as the rest of the
+    // interface; false when the translations are not installed.
+    static bool installQtTranslations();
+
     // Ends the run loop with the given status.
     void terminate(int status);
 

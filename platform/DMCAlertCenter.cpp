@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DMCAlertView.h"
+#include "platform/TextBlock.h"
 #include "platform/Window.h"
 
 #include <QGuiApplication>
@@ -47,8 +48,10 @@ QRect DMCAlertCenter::windowBounds() const {
 }
 
 void DMCAlertCenter::postAlertWithMessage(const std::optional<QString>& message) {
-    m_alerts.append(message);
-    Q_EMIT posted(message.value_or(kNetworkError));
+    // Only what can be shown is kept: the stay, too, follows the shown text.
+    const std::optional<QString> shown = message ? std::optional(boundedText(*message)) : std::nullopt;
+    m_alerts.append(shown);
+    Q_EMIT posted(shown.value_or(kNetworkError));
     if (!m_active)
         showAlerts();
 }

@@ -19,7 +19,8 @@ class DMCAlertCenter : public QObject {
 public:
     static DMCAlertCenter* defaultCenter();
 
-    // A missing message (nullopt) shows "网络错误"; an empty text an empty toast.
+    // A missing message (nullopt) shows "网络错误"; an empty text an empty
+    // toast. Only the first 500 characters are kept (then "…").
     void postAlertWithMessage(const std::optional<QString>& message);
 
     bool isActive() const { return m_active; }

@@ -15,15 +15,13 @@ DMCAlertView::DMCAlertView(QWidget* parent) : QWidget(parent) {
 }
 
 void DMCAlertView::setMessageText(const QString& text) {
-    m_text = text;
+    m_message.setText(boundedText(text), font(), 160, 200);
     adjust();
 }
 
 void DMCAlertView::adjust() {
-    const QRect measured = fontMetrics().boundingRect(QRect(0, 0, 160, 200),
-                                                      Qt::AlignCenter | Qt::TextWordWrap, m_text);
-    const int w = std::min(160, measured.width());
-    const int h = std::min(200, measured.height());
+    const int w = std::min(160, m_message.size().width());
+    const int h = std::min(200, m_message.size().height());
     m_messageRect = QRect(20, 15, w, h + 5);
     resize(w + 40, h + 30);
     update();
@@ -58,8 +56,8 @@ void DMCAlertView::paintEvent(QPaintEvent*) {
     path.addRoundedRect(QRectF(rect()), 10, 10);
     p.fillPath(path, QColor(0, 0, 0, 204));
     p.setPen(Qt::white);
-    p.setFont(font());
-    p.drawText(m_messageRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_text);
+    p.setClipRect(m_messageRect);
+    m_message.draw(&p, m_messageRect.topLeft());
 }
 
 } // namespace kvr

@@ -2,6 +2,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "platform/TextBlock.h"
+
 namespace kvr {
 
 // The toast: a black, 80 % opaque rounded box with white centred text.
@@ -12,8 +14,10 @@ class DMCAlertView : public QWidget {
 public:
     explicit DMCAlertView(QWidget* parent = nullptr);
 
+    // Shows at most the first 500 characters; the text is laid out here, once.
     void setMessageText(const QString& text);
-    QString text() const { return m_text; }
+    QString text() const { return m_message.text(); }
+    QStringList lines() const { return m_message.lines(); }
     QRect messageRect() const { return m_messageRect; }
 
     // The rotation (radians) and scale of the view's transform.
@@ -29,7 +33,7 @@ protected:
 
 private:
     void adjust();
-    QString m_text;
+    TextBlock m_message;
     QRect m_messageRect;
     qreal m_rotation = 0, m_scale = 1, m_alpha = 1;
 };

@@ -151,6 +151,49 @@ void clearItems(std::function<void(bool)> done) {
   g_hash_table_unref(attributes);
 }
 
+// Reads the remembered login; `done` gets it (empty on any failure).
+void searchLogin(std::function<void(const RememberedLogin&)> done) {
+  GHashTable* attributes = newAttributes();
+  const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+  secret_service_search(nullptr, loginSchema(), attributes, flags, nullptr, complete,
+                        completion([done = std::move(done)](GAsyncResult* result) {
+                          GError* error = nullptr;
+                          GList* items = secret_service_search_finish(nullptr, result, &error);
+                          RememberedLogin login;
+                          if (error)
+                            logError("reading the remembered login", error);
+                          else
+                            login = newestLogin(items);
+                          g_list_free_full(items, g_object_unref);
+                          done(login);
+                        }));
+  g_hash_table_unref(attributes);
+}
+
+// Replaces whatever is remembered with this login.
+void storeLogin(const QString& account, const QString& password, std::function<void(bool)> done) {
+  clearItems([account, password, done = std::move(done)](bool cleared) {
+    if (!cleared) {
+      done(false);
+      return;
+    }
+    GHashTable* attributes = newAttributes();
+    g_hash_table_insert(attributes, g_strdup("service"), g_strdup(KeychainItem::kService));
+    g_hash_table_insert(attributes, g_strdup("account"), g_strdup(account.toUtf8().constData()));
+    const QByteArray secret = password.toUtf8();
+    SecretValue* value = secret_value_new(secret.constData(), secret.size(), "text/plain");
+    secret_service_store(nullptr, loginSchema(), attributes, SECRET_COLLECTION_DEFAULT, "kvr remembered login", value,
+                         nullptr, complete, completion([done](GAsyncResult* result) {
+                           GError* error = nullptr;
+                           const bool stored = secret_service_store_finish(nullptr, result, &error);
+                           if (error) logError("saving the remembered login", error);
+                           done(stored && !error);
+                         }));
+    secret_value_unref(value);
+    g_hash_table_unref(attributes);
+  });
+}
+
 }  // namespace
 
 void KeychainItem::read(QObject* context, std::function<void(const RememberedLogin&)> done) {
@@ -161,22 +204,10 @@ void KeychainItem::read(QObject* context, std::function<void(const RememberedLog
   enqueue(
       "read",
       [deliver](const Finished& finished) {
-        GHashTable* attributes = newAttributes();
-        const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-        secret_service_search(nullptr, loginSchema(), attributes, flags, nullptr, complete,
-                              completion([deliver, finished](GAsyncResult* result) {
-                                GError* error = nullptr;
-                                GList* items = secret_service_search_finish(nullptr, result, &error);
-                                RememberedLogin login;
-                                if (error)
-                                  logError("reading the remembered login", error);
-                                else
-                                  login = newestLogin(items);
-                                g_list_free_full(items, g_object_unref);
-                                deliver(login);
-                                finished();
-                              }));
-        g_hash_table_unref(attributes);
+        searchLogin([deliver, finished](const RememberedLogin& login) {
+          deliver(login);
+          finished();
+        });
       },
       [deliver] { deliver({}); });
 }
@@ -188,27 +219,9 @@ void KeychainItem::save(const QString& account, const QString& password, std::fu
   enqueue(
       "save",
       [account, password, report](const Finished& finished) {
-        clearItems([account, password, report, finished](bool cleared) {
-          if (!cleared) {
-            report(false);
-            finished();
-            return;
-          }
-          GHashTable* attributes = newAttributes();
-          g_hash_table_insert(attributes, g_strdup("service"), g_strdup(kService));
-          g_hash_table_insert(attributes, g_strdup("account"), g_strdup(account.toUtf8().constData()));
-          const QByteArray secret = password.toUtf8();
-          SecretValue* value = secret_value_new(secret.constData(), secret.size(), "text/plain");
-          secret_service_store(nullptr, loginSchema(), attributes, SECRET_COLLECTION_DEFAULT, "kvr remembered login",
-                               value, nullptr, complete, completion([report, finished](GAsyncResult* result) {
-                                 GError* error = nullptr;
-                                 const bool stored = secret_service_store_finish(nullptr, result, &error);
-                                 if (error) logError("saving the remembered login", error);
-                                 report(stored && !error);
-                                 finished();
-                               }));
-          secret_value_unref(value);
-          g_hash_table_unref(attributes);
+        storeLogin(account, password, [report, finished](bool ok) {
+          report(ok);
+          finished();
         });
       },
       [report] { report(false); });
@@ -224,6 +237,28 @@ void KeychainItem::reset(std::function<void(bool)> done) {
         clearItems([report, finished](bool ok) {
           report(ok);
           finished();
+        });
+      },
+      [report] { report(false); });
+}
+
+void KeychainItem::updatePassword(const QString& account, const QString& password, std::function<void(bool)> done) {
+  auto report = [done = std::move(done)](bool changed) {
+    if (done) done(changed);
+  };
+  enqueue(
+      "update",
+      [account, password, report](const Finished& finished) {
+        searchLogin([account, password, report, finished](const RememberedLogin& login) {
+          if (account.isEmpty() || login.account != account) {
+            report(false);
+            finished();
+            return;
+          }
+          storeLogin(account, password, [report, finished](bool ok) {
+            report(ok);
+            finished();
+          });
         });
       },
       [report] { report(false); });

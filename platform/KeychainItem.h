@@ -28,6 +28,10 @@ class KeychainItem {
   // Replaces any earlier item: only one remembered login ever exists.
   static void save(const QString& account, const QString& password, std::function<void(bool)> done = {});
   static void reset(std::function<void(bool)> done = {});
+  // Gives the remembered login a new password when its account is `account`;
+  // any other remembered login (or none) is left as it is. One operation, so
+  // a read called after it sees the outcome. `done` gets whether it changed.
+  static void updatePassword(const QString& account, const QString& password, std::function<void(bool)> done = {});
 };
 
 }  // namespace kvr

@@ -1,11 +1,13 @@
 #include "platform/PhotoPicker.h"
 
 #include "platform/AlertView.h"
+#include "platform/DMCAlertCenter.h"
 #include "platform/Log.h"
 #include "platform/Widgets.h"
 #include "platform/Window.h"
 
 #include <QCamera>
+#include <QDir>
 #include <QFileDialog>
 #include <QImageCapture>
 #include <QImageReader>
@@ -148,29 +150,48 @@ void PhotoPicker::present() {
     m_choice->show();
 }
 
+QFileDialog* PhotoPicker::libraryDialog() const {
+    return m_dialog;
+}
+
+QString PhotoPicker::startFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
+}
+
 void PhotoPicker::openLibrary() {
     if (m_finished)
         return;
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    m_dialog = new QFileDialog(host(), QStringLiteral("选择照片"), start,
+    m_dialog = new QFileDialog(host(), QStringLiteral("选择照片"), startFolder(),
                                QStringLiteral("图片 (*.jpg *.jpeg *.png *.bmp *.gif *.webp *.heic)"));
     m_dialog->setObjectName(QStringLiteral("PhotoPickerLibrary"));
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Qt's own dialog, so it speaks the application's language and fits the phone-sized window.
+    m_dialog->setOption(QFileDialog::DontUseNativeDialog);
+    if (QWidget* h = host()) {
+        m_dialog->setMinimumSize(0, 0);
+        m_dialog->setGeometry(QRect(h->mapToGlobal(QPoint(0, 0)), h->size()));
+    }
     m_dialog->setFileMode(m_max == 1 ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
     QPointer<PhotoPicker> self = this;
     connect(m_dialog, &QFileDialog::filesSelected, this, [self](const QStringList& files) {
         if (!self)
             return;
         QList<PhotoItem> items;
+        bool unreadable = false;
         for (const QString& file : files) {
             QImageReader reader(file);
             reader.setAutoTransform(true);
             const QImage img = reader.read();
-            if (img.isNull())
-                qCWarning(lcUi) << "not a picture:" << reader.errorString();
-            else
+            if (img.isNull()) {
+                qCInfo(lcUi) << "not a picture:" << reader.errorString();
+                unreadable = true;
+            } else {
                 items << PhotoItem::libraryPicture(img);
+            }
         }
+        if (unreadable)
+            DMCAlertCenter::defaultCenter()->postAlertWithMessage(QStringLiteral("无法读取该图片"));
         self->deliver(items);
     });
     connect(m_dialog, &QFileDialog::rejected, this, [self] {

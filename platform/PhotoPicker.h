@@ -51,6 +51,9 @@ public:
     void cancel();
     bool isFinished() const { return m_finished; }
     bool isLibraryShown() const { return !m_dialog.isNull(); }
+    QFileDialog* libraryDialog() const;
+    // Where the library opens: the user's pictures folder, else home.
+    static QString startFolder();
 
 Q_SIGNALS:
     void finished(const QList<kvr::PhotoItem>& items);

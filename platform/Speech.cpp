@@ -1,13 +1,5 @@
 #include "platform/Speech.h"
 
-#include <espeak-ng/speak_lib.h>
-
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
@@ -16,7 +8,9 @@
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QPointer>
+#include <QProcess>
 #include <QThread>
+#include <QtEndian>
 
 namespace kvr {
 
@@ -24,110 +18,19 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSpeech, "kvr.speech", QtInfoMsg)
 
-struct Collected {
-  QByteArray pcm;
-  const std::atomic_bool* stopping = nullptr;
-};
+// espeak-ng's default rate (words a minute) times 1.1.
+constexpr int kRate = 175 * 11 / 10;
 
-int collectSamples(short* samples, int count, espeak_EVENT* events) {
-  auto* collected = static_cast<Collected*>(events ? events->user_data : nullptr);
-  if (!collected) return 0;
-  if (samples && count > 0) collected->pcm.append(reinterpret_cast<const char*>(samples), count * qsizetype(sizeof(short)));
-  return collected->stopping->load() ? 1 : 0;  // 1 aborts the prompt under way
-}
-
-}  // namespace
-
-// espeak-ng is not re-entrant: one thread owns it from initialisation to
-// termination and synthesises the prompts one after the other.
-class Speech::Synthesizer {
- public:
-  explicit Synthesizer(Speech* owner) : owner_(owner), thread_([this] { run(); }) {}
-
-  ~Synthesizer() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-
-  void enqueue(const QString& text) {
-    {
-      std::lock_guard lock(mutex_);
-      pending_.push_back(text);
-    }
-    wake_.notify_one();
-  }
-
- private:
-  // Returns espeak's sample rate, or 0 when speech is unavailable.
-  static int initialise() {
-    const int sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-    if (sampleRate <= 0) {
-      qCWarning(lcSpeech) << "espeak-ng could not be initialised; prompts stay silent";
-      return 0;
-    }
-    espeak_SetSynthCallback(collectSamples);
-    if (espeak_SetVoiceByName("cmn") != EE_OK && espeak_SetVoiceByName("zh") != EE_OK)
-      qCWarning(lcSpeech) << "no Mandarin voice found; using espeak-ng's default voice";
-    espeak_SetParameter(espeakRATE, qRound(espeak_GetParameter(espeakRATE, 0) * 1.1), 0);
-    return sampleRate;
-  }
-
-  void run() {
-    const int sampleRate = initialise();
-    while (true) {
-      QString text;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-        if (stopping_) break;
-        text = pending_.front();
-        pending_.pop_front();
-      }
-      Collected collected;
-      collected.stopping = &stopping_;
-      if (sampleRate > 0) {
-        const QByteArray utf8 = text.toUtf8();
-        espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                     &collected);
-      }
-      if (stopping_) break;
-      // The owner outlives this thread (its destructor joins it), so it is
-      // still there when the queued call is delivered or discarded.
-      QMetaObject::invokeMethod(
-          owner_,
-          [owner = owner_, text, sampleRate, pcm = std::move(collected.pcm)] {
-            owner->play(sampleRate, pcm);
-            Q_EMIT owner->synthesized(text, sampleRate, pcm);
-          },
-          Qt::QueuedConnection);
-    }
-    if (sampleRate > 0) espeak_Terminate();
-  }
-
-  Speech* const owner_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<QString> pending_;
-  std::atomic_bool stopping_ = false;
-  std::thread thread_;  // last: started once everything it uses exists
-};
-
-namespace {
 QPointer<Speech>& current() {
   static QPointer<Speech> speech;
   return speech;
 }
+
 }  // namespace
 
-// A child of the application, so the worker is stopped and joined when the
-// application goes away, before any static destruction.
-Speech::Speech(QObject* parent) : QObject(parent), synthesizer_(new Synthesizer(this)) {}
-
-Speech::~Speech() { delete synthesizer_; }
+// A child of the application: prompts still being synthesised at exit are
+// ended with it.
+Speech::Speech(QObject* parent) : QObject(parent) {}
 
 Speech* Speech::instance() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -143,7 +46,64 @@ void Speech::speak(const QString& text) {
     return;
   }
   Q_EMIT speech->started(text);
-  speech->synthesizer_->enqueue(text);
+  speech->synthesize(text);
+}
+
+void Speech::synthesize(const QString& text) {
+  auto* process = new QProcess(this);
+  process->setProgram(QStringLiteral("espeak-ng"));
+  // The text goes in on standard input: never read as options, any length.
+  process->setArguments({QStringLiteral("--stdout"), QStringLiteral("-v"), QStringLiteral("cmn"),
+                         QStringLiteral("-s"), QString::number(kRate)});
+  process->setStandardErrorFile(QProcess::nullDevice());
+  connect(process, &QProcess::errorOccurred, this, [this, process, text](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;   // the others end in finished()
+    qCWarning(lcSpeech) << "espeak-ng could not be started; prompt stays silent:" << process->errorString();
+    process->deleteLater();
+    Q_EMIT synthesized(text, 0, {});
+  });
+  connect(process, &QProcess::finished, this, [this, process, text](int code, QProcess::ExitStatus status) {
+    int sampleRate = 0;
+    QByteArray pcm;
+    if (status != QProcess::NormalExit || code != 0 || !readWave(process->readAllStandardOutput(), &sampleRate, &pcm)) {
+      qCWarning(lcSpeech) << "espeak-ng gave no speech; prompt stays silent";
+      sampleRate = 0;
+      pcm.clear();
+    }
+    process->deleteLater();
+    play(sampleRate, pcm);
+    Q_EMIT synthesized(text, sampleRate, pcm);
+  });
+  process->start();
+  process->write(text.toUtf8());
+  process->closeWriteChannel();
+}
+
+bool Speech::readWave(const QByteArray& wav, int* sampleRate, QByteArray* pcm16) {
+  // RIFF chunks: "fmt " (mono, 16-bit PCM expected), then "data" to the end;
+  // written to a pipe, the sizes of RIFF and data are placeholders.
+  if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE") return false;
+  int rate = 0;
+  for (qsizetype at = 12; at + 8 <= wav.size();) {
+    const QByteArray id = wav.mid(at, 4);
+    const quint32 size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+    const qsizetype body = at + 8;
+    if (id == "fmt ") {
+      if (size < 16 || body + 16 > wav.size()) return false;
+      const auto format = qFromLittleEndian<quint16>(wav.constData() + body);
+      const auto channels = qFromLittleEndian<quint16>(wav.constData() + body + 2);
+      const auto bits = qFromLittleEndian<quint16>(wav.constData() + body + 14);
+      if (format != 1 || channels != 1 || bits != 16) return false;
+      rate = int(qFromLittleEndian<quint32>(wav.constData() + body + 4));
+    } else if (id == "data") {
+      if (rate <= 0) return false;
+      *sampleRate = rate;
+      *pcm16 = wav.mid(body, std::min<qsizetype>(size, wav.size() - body) & ~qsizetype(1));
+      return true;
+    }
+    at = body + qsizetype(size) + (size & 1);
+  }
+  return false;
 }
 
 void Speech::play(int sampleRate, const QByteArray& pcm16) {

@@ -6,9 +6,10 @@
 
 namespace kvr {
 
-// Spoken prompts in Mandarin. Synthesis runs on a worker thread of its own and
-// every prompt plays on its own audio sink, so prompts never block the UI and
-// never cut each other off. Where there is no audio output the audio is
+// Spoken prompts in Mandarin. Every prompt is synthesised by an espeak-ng
+// process of its own and played on its own audio sink as soon as it is
+// ready, so prompts never block the UI, never wait for one another and never
+// cut each other off. Where there is no audio output the audio is
 // synthesised and dropped.
 class Speech : public QObject {
   Q_OBJECT
@@ -21,21 +22,21 @@ class Speech : public QObject {
   // application exists.
   static Speech* instance();
 
+  // Reads the 16-bit PCM samples and their rate out of espeak-ng's WAV
+  // output; false for anything else.
+  static bool readWave(const QByteArray& wav, int* sampleRate, QByteArray* pcm16);
+
  Q_SIGNALS:
   // Emitted from speak() itself.
   void started(const QString& text);
-  // One per prompt, in the order spoken, once its audio is ready: 16-bit mono
-  // samples at `sampleRate`. Empty if the speech engine is unavailable.
+  // One per prompt, as each prompt's audio is ready: 16-bit mono samples at
+  // `sampleRate`. Empty if the speech engine is unavailable.
   void synthesized(const QString& text, int sampleRate, const QByteArray& pcm16);
 
  private:
-  class Synthesizer;
-
   explicit Speech(QObject* parent);
-  ~Speech() override;
+  void synthesize(const QString& text);
   void play(int sampleRate, const QByteArray& pcm16);
-
-  Synthesizer* synthesizer_;
 };
 
 }  // namespace kvr

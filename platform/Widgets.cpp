@@ -164,8 +164,21 @@ void TextField::setKeyboardType(KeyboardType t) {
     }
 }
 
-void TextField::setClearButtonWhileEditing(bool on) {
-    setClearButtonEnabled(on);
+void TextField::setClearButtonMode(ClearButtonMode mode) {
+    m_clearMode = mode;
+    setClearButtonEnabled(mode == ClearButtonMode::Always || (mode == ClearButtonMode::WhileEditing && hasFocus()));
+}
+
+void TextField::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    if (m_clearMode == ClearButtonMode::WhileEditing)
+        setClearButtonEnabled(true);
+}
+
+void TextField::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    if (m_clearMode == ClearButtonMode::WhileEditing)
+        setClearButtonEnabled(false);
 }
 
 void TextField::setUserInteractionEnabled(bool on) {

@@ -67,6 +67,8 @@ private:
 };
 
 enum class KeyboardType { Default, Ascii, NumberPad };
+// When a field offers its clear button (only ever while it holds text).
+enum class ClearButtonMode { Never, WhileEditing, Always };
 
 // A one-line text field with the phone's options.
 class TextField : public QLineEdit {
@@ -76,13 +78,21 @@ public:
     void setPlaceholder(const QString& p, const QColor& color = QColor(199, 199, 205));
     void setSecureTextEntry(bool secure);
     void setKeyboardType(KeyboardType t);
-    void setClearButtonWhileEditing(bool on);
+    void setClearButtonMode(ClearButtonMode mode);
+    ClearButtonMode clearButtonMode() const { return m_clearMode; }
     // A field that does not accept touches shows its text but cannot be edited.
     void setUserInteractionEnabled(bool on);
     void resignFirstResponder();
 
 Q_SIGNALS:
     void returnPressed2();
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    ClearButtonMode m_clearMode = ClearButtonMode::Never;
 };
 
 enum class ContentMode { ScaleToFill, AspectFit, AspectFill };

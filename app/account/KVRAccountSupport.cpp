@@ -112,7 +112,7 @@ TextField* KVRFieldPanel::addRow(const QString& iconName, const QString& fieldNa
     field->setPlaceholder(placeholder);
     field->setFont(systemFont(16));
     setTextColor(field, Colors::secondaryText());
-    field->setClearButtonWhileEditing(true);
+    field->setClearButtonMode(ClearButtonMode::WhileEditing);
     m_rows.append({icon, field});
     // One line above every row, one below the last.
     while (m_lines.size() < m_rows.size() + 1)
@@ -137,18 +137,22 @@ Button* KVRFieldPanel::addCodeButton(qreal labelFontSize, QLabel** codeLabel) {
 
 void KVRFieldPanel::resizeEvent(QResizeEvent*) {
     const int w = width();
-    constexpr int iconX = 18, iconSize = 22, fieldX = iconX + iconSize + 9;
+    constexpr int iconX = 18, iconSize = 22, iconRight = iconX + iconSize, fieldX = iconRight + 9;
     for (int i = 0; i < m_rows.size(); ++i) {
         const int top = i * RowHeight;
-        m_rows[i].icon->setGeometry(iconX, top + 11, iconSize, iconSize);
-        const int right = (i == m_codeRow) ? w - 130 : w - 18;
-        m_rows[i].field->setGeometry(fieldX, top, right - fieldX - (i == m_codeRow ? 5 : 0), RowHeight);
+        m_rows[i].icon->setGeometry(iconX, top + 11, iconSize, iconSize);   // 11.5 on the phone
+        const int fieldW = (i == m_codeRow) ? w - 130 - 5 - fieldX : w - iconRight - 18;
+        m_rows[i].field->setGeometry(fieldX, top, fieldW, RowHeight);
     }
-    // Half-point lines drawn one pixel high; inner lines start under the icons.
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const bool edge = i == 0 || i == m_lines.size() - 1;
-        const int y = (i == m_lines.size() - 1) ? i * RowHeight - 1 : i * RowHeight;
+    // Half-point lines drawn one pixel high, the inner ones starting under the
+    // icons; they lie on the rows' edges, so they go over the fields and the
+    // code button or those would hide them.
+    const int last = int(m_lines.size()) - 1;
+    for (int i = 0; i <= last; ++i) {
+        const bool edge = i == 0 || i == last;
+        const int y = i == 0 ? 0 : i * RowHeight - 1;
         m_lines[i]->setGeometry(edge ? 0 : iconX, y, edge ? w : w - iconX, 1);
+        m_lines[i]->raise();
     }
     if (m_codeBut) {
         m_codeBut->setGeometry(w - 130, m_codeRow * RowHeight + 1, 130, RowHeight - 2);

@@ -54,7 +54,8 @@ private:
 };
 
 // A white panel of 45-point rows, each an icon and a text field, with grey
-// lines between them; a row may end in the SMS-code button.
+// lines between them; a row may end in the SMS-code button. Every account
+// form builds its rows here, the login screen's too.
 class KVRFieldPanel : public QWidget {
     Q_OBJECT
 public:

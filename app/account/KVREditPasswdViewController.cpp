@@ -31,7 +31,7 @@ void KVREditPasswdViewController::viewDidLoad() {
         fields[i]->setPlaceholder(placeholders[i]);
         fields[i]->setFont(systemFont(16));
         setTextColor(fields[i], Colors::primaryText());
-        fields[i]->setClearButtonEnabled(true);
+        fields[i]->setClearButtonMode(ClearButtonMode::Always);
         fields[i]->setSecureTextEntry(true);
     }
     m_pwdTF = fields[0];
@@ -90,20 +90,9 @@ void KVREditPasswdViewController::_loadResetPassword() {
         }
         DataService::alertMessage(QStringLiteral("修改成功"));
         UserDefaults::remove(QLatin1String(UserDefaults::AutoLogin));
-        // The login screen that the logout shows fills itself from the remembered
-        // login, so that must hold the new password (or be gone) first.
-        const QVariantMap session = AppDelegate::shared()->userSession.value_or(QVariantMap());
-        const QStringList names{session.value(QStringLiteral("mobile")).toString(),
-                                session.value(QStringLiteral("userName")).toString()};
-        KeychainItem::read(AppDelegate::shared(), [names, newPassword](const RememberedLogin& r) {
-            if (!r.isEmpty()) {
-                if (!r.account.isEmpty() && names.contains(r.account))
-                    KeychainItem::save(r.account, newPassword);
-                else
-                    KeychainItem::reset();
-            }
-            DataService::logout();
-        });
+        // Queued before the logout, so the login screen it shows reads the outcome.
+        KeychainItem::updatePassword(AppDelegate::shared()->loginName, newPassword);
+        DataService::logout();
     });
 }
 

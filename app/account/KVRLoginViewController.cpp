@@ -2,6 +2,7 @@
 
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
+#include "app/account/KVRAccountSupport.h"
 #include "app/account/KVRDeviceViewController.h"
 #include "app/account/KVRPhoneNORegisterViewController.h"
 #include "app/account/KVRRetrievePwdViewController.h"
@@ -15,20 +16,6 @@ namespace kvr {
 
 namespace {
 constexpr int kPanelTop = 18;
-constexpr int kPanelH = 90;
-constexpr int kIconX = 18;
-constexpr int kIconSize = 22;
-constexpr int kFieldH = 45;
-
-TextField* makeField(QWidget* parent, const QString& name, const QString& placeholder) {
-    auto* f = new TextField(parent);
-    f->setObjectName(name);
-    f->setPlaceholder(placeholder);
-    f->setFont(systemFont(16));
-    setTextColor(f, Colors::secondaryText());
-    f->setClearButtonWhileEditing(true);
-    return f;
-}
 } // namespace
 
 KVRLoginViewController::KVRLoginViewController(QWidget* parent) : KVRBaseViewController(parent) {
@@ -49,30 +36,16 @@ void KVRLoginViewController::viewDidLoad() {
     connect(registerBut, &Button::clicked, this, [this] { registerAction(); });
     setRightBarItem(registerBut);
 
-    m_panel = makeView(this, QRect(0, kPanelTop, 375, kPanelH), Qt::white);
+    m_panel = new KVRFieldPanel(this);
     m_panel->setObjectName(QStringLiteral("loginPanel"));
-    m_topLine = makeView(m_panel, QRect(), Colors::separator());
-    m_middleLine = makeView(m_panel, QRect(), Colors::separator());
-    m_bottomLine = makeView(m_panel, QRect(), Colors::separator());
-
-    auto* nameIcon = new ImageView(m_panel);
-    nameIcon->setObjectName(QStringLiteral("Sign_icon2"));
-    nameIcon->setImageName(QStringLiteral("Sign_icon2"));
-    m_nameIcon = nameIcon;
-    m_userNameTF = makeField(m_panel, QStringLiteral("userNameTF"), QStringLiteral("用户名"));
-
-    auto* pwdIcon = new ImageView(m_panel);
-    pwdIcon->setObjectName(QStringLiteral("Sign_icon1"));
-    pwdIcon->setImageName(QStringLiteral("Sign_icon1"));
-    m_pwdIcon = pwdIcon;
-    m_pwdTF = makeField(m_panel, QStringLiteral("pwdTF"), QStringLiteral("密码"));
+    m_userNameTF = m_panel->addRow(QStringLiteral("Sign_icon2"), QStringLiteral("userNameTF"), QStringLiteral("用户名"));
+    m_pwdTF = m_panel->addRow(QStringLiteral("Sign_icon1"), QStringLiteral("pwdTF"), QStringLiteral("密码"));
     m_pwdTF->setKeyboardType(KeyboardType::Ascii);
     m_pwdTF->setSecureTextEntry(true);
-    // The lines run under the fields' rows and must stay visible over them.
-    for (QWidget* line : {m_topLine, m_middleLine, m_bottomLine})
-        line->raise();
-    for (TextField* f : {m_userNameTF, m_pwdTF})
+    for (TextField* f : {m_userNameTF, m_pwdTF}) {
         connect(f, &QLineEdit::returnPressed, f, [f] { f->resignFirstResponder(); });
+        connect(f, &QLineEdit::textEdited, this, [this] { m_memberActed = true; });
+    }
 
     m_loginBut = new Button(this);
     m_loginBut->setObjectName(QStringLiteral("loginBut"));
@@ -98,8 +71,10 @@ void KVRLoginViewController::viewDidLoad() {
 
     layoutSubviews();
 
+    // The read may come back after the member started on the form: what the
+    // member typed or ticked wins.
     KeychainItem::read(this, [this](const RememberedLogin& r) {
-        if (r.account.isEmpty())
+        if (r.account.isEmpty() || m_memberActed)
             return;
         m_userNameTF->setText(r.account);
         m_pwdTF->setText(r.password);
@@ -111,18 +86,8 @@ void KVRLoginViewController::layoutSubviews() {
     if (!m_panel)
         return;
     const int w = width();
-    m_panel->setGeometry(0, kPanelTop, w, kPanelH);
-    // Half-point lines drawn one pixel high.
-    m_topLine->setGeometry(0, 0, w, 1);
-    m_middleLine->setGeometry(kIconX, 44, w - kIconX, 1);
-    m_bottomLine->setGeometry(0, kPanelH - 1, w, 1);
-    const int iconRight = kIconX + kIconSize;
-    const int fieldW = w - iconRight - 18;
-    m_nameIcon->setGeometry(kIconX, 11, kIconSize, kIconSize);   // 11.5 on the phone
-    m_userNameTF->setGeometry(iconRight + 9, 0, fieldW, kFieldH);
-    m_pwdIcon->setGeometry(kIconX, kFieldH + 11, kIconSize, kIconSize);
-    m_pwdTF->setGeometry(iconRight + 9, kFieldH, fieldW, kFieldH);
-    const int loginTop = kPanelTop + kPanelH + 30;
+    m_panel->setGeometry(0, kPanelTop, w, m_panel->panelHeight());
+    const int loginTop = kPanelTop + m_panel->panelHeight() + 30;
     m_loginBut->setGeometry(10, loginTop, w - 20, 38);
     const int rowTop = loginTop + 38 + 15;
     m_remembBut->setGeometry(27, rowTop, 18, 18);
@@ -163,7 +128,7 @@ void KVRLoginViewController::loginAnswered(bool ok, const QVariantMap& answer, c
         if (m_checkShow)
             KeychainItem::save(name, password);
         // The shell's first requests must already carry the new token.
-        DataService::beginSession(answer);
+        DataService::beginSession(answer, name);
         AppDelegate::shared()->showTabShell();
         return;
     }
@@ -184,6 +149,7 @@ void KVRLoginViewController::loginAnswered(bool ok, const QVariantMap& answer, c
 }
 
 void KVRLoginViewController::remembButAction() {
+    m_memberActed = true;
     const bool on = !m_checkShow;
     setChecked(on);
     if (!on)

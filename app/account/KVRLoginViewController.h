@@ -5,6 +5,7 @@ namespace kvr {
 
 class AppDelegate;
 class Button;
+class KVRFieldPanel;
 class TextField;
 
 // Where a member logs in with phone number and password.
@@ -33,17 +34,13 @@ private:
     void setChecked(bool on);
 
     bool m_checkShow = false;
+    bool m_memberActed = false;   // typed in a field or pressed the tick box
     Button* m_remembBut = nullptr;
     AppDelegate* m_delegate = nullptr;
     TextField* m_userNameTF = nullptr;
     TextField* m_pwdTF = nullptr;
 
-    QWidget* m_panel = nullptr;
-    QWidget* m_middleLine = nullptr;
-    QWidget* m_bottomLine = nullptr;
-    QWidget* m_topLine = nullptr;
-    QWidget* m_nameIcon = nullptr;
-    QWidget* m_pwdIcon = nullptr;
+    KVRFieldPanel* m_panel = nullptr;
     Button* m_loginBut = nullptr;
     QWidget* m_remembLabel = nullptr;
     Button* m_forgetBut = nullptr;

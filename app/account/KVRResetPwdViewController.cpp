@@ -1,6 +1,5 @@
 #include "app/account/KVRResetPwdViewController.h"
 
-#include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
 #include "app/account/KVRAccountSupport.h"
 #include "app/account/KVRLoginViewController.h"
@@ -81,11 +80,8 @@ void KVRResetPwdViewController::_loadData() {
                                      nav ? qobject_cast<KVRLoginViewController*>(nav->rootViewController()) : nullptr;
                                  // The remembered login of this number must not keep the old password,
                                  // nor the login screen that was filled from it.
-                                 KeychainItem::read(AppDelegate::shared(), [phone, password, login](const RememberedLogin& r) {
-                                     if (r.account.isEmpty() || r.account != phone)
-                                         return;
-                                     KeychainItem::save(phone, password);
-                                     if (login && login->userNameTF()->text() == phone)
+                                 KeychainItem::updatePassword(phone, password, [phone, password, login](bool changed) {
+                                     if (changed && login && login->userNameTF()->text() == phone)
                                          login->pwdTF()->setText(password);
                                  });
                                  if (nav)

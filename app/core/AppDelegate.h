@@ -42,6 +42,9 @@ public:
     // The member session: the login answer's data. nullopt = none; an empty
     // map is the device-binding screen's empty session.
     std::optional<QVariantMap> userSession;
+    // The login name the session was opened with, as typed (the session's
+    // own keys may name the member differently).
+    QString loginName;
     UserLocation bmkUserLocation;
     int newMessageCount = 0;
     int alertCount = 0;

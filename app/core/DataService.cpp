@@ -220,9 +220,10 @@ bool DataService::isDeviceBindingAnswer(const Answer& answer) {
            && data.toMap().value(QStringLiteral("code")).toString() == QStringLiteral("3");
 }
 
-void DataService::beginSession(const Answer& loginAnswer) {
+void DataService::beginSession(const Answer& loginAnswer, const QString& loginName) {
     AppDelegate* app = AppDelegate::shared();
     app->userSession = loginAnswer.value(QStringLiteral("data")).toMap();
+    app->loginName = loginName;
     app->alertCount = 0;
     getUserHeadImage([](const QImage&) {}, true);
 }
@@ -233,7 +234,7 @@ void DataService::loginWithName(const QString& name, const QString& passwd, std:
         if (ok) {
             if (app->isRecordPassword)
                 KeychainItem::save(name, passwd);
-            beginSession(answer);
+            beginSession(answer, name);
             if (returnBlock)
                 returnBlock(true);
             return;

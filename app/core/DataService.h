@@ -47,9 +47,10 @@ public:
 
     // Session.
     static QStringList getPkCode();   // pkCode, memberId, memberSysId
-    // What every successful login does: keep the answer's session, reset the
-    // session-expiry count and refresh the cached head photo.
-    static void beginSession(const Answer& loginAnswer);
+    // What every successful login does: keep the answer's session and the
+    // login name it was opened with, reset the session-expiry count and
+    // refresh the cached head photo.
+    static void beginSession(const Answer& loginAnswer, const QString& loginName);
     static void loginWithName(const QString& name, const QString& passwd, std::function<void(bool)> returnBlock);
     static void logout();
     static void jumpToLogin();

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("kvr"));
     QApplication::setApplicationVersion(QStringLiteral(KVR_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/kvr.svg")));
+    kvr::Application::installQtTranslations();
     auto* delegate = new kvr::AppDelegate;
     kvr::Application::shared()->setDelegate(delegate);
     delegate->didFinishLaunching();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -63,22 +64,90 @@ TEST(Speech, SpeakReturnsBeforeSynthesisAndReportsStartAtOnce) {
                                    << readyNs / 1000 << " µs";
 }
 
+// The audio each prompt got, by text.
+QMap<QString, QList<QVariant>> byText(const QSignalSpy& spy) {
+  QMap<QString, QList<QVariant>> out;
+  for (const QList<QVariant>& s : spy) out.insert(s.at(0).toString(), s);
+  return out;
+}
+
 TEST(Speech, PromptsInQuickSuccessionEachGetTheirOwnAudio) {
   QSignalSpy synthesized(Speech::instance(), &Speech::synthesized);
   const QString shortPrompt = QStringLiteral("还车成功");
-  const QStringList prompts{kPrompt, shortPrompt, kPrompt};
+  const QString again = kPrompt + QStringLiteral("。");
+  const QStringList prompts{kPrompt, shortPrompt, again};
   for (const QString& prompt : prompts) Speech::speak(prompt);
   ASSERT_TRUE(waitFor(synthesized, prompts.size()));
 
   ASSERT_EQ(synthesized.size(), prompts.size());
-  for (qsizetype i = 0; i < prompts.size(); ++i) {
-    EXPECT_EQ(synthesized.at(i).at(0).toString(), prompts.at(i)) << i;
-    EXPECT_GT(seconds(synthesized.at(i)), 0.2) << i;
+  const auto audio = byText(synthesized);
+  for (const QString& prompt : prompts) {
+    ASSERT_TRUE(audio.contains(prompt)) << prompt.toStdString();
+    EXPECT_GT(seconds(audio[prompt]), 0.2) << prompt.toStdString();
   }
-  // The same text gives (nearly, espeak keeps a little state between prompts)
-  // the same length, so nothing of one prompt leaked into the next.
-  EXPECT_NEAR(seconds(synthesized.at(2)), seconds(synthesized.at(0)), 0.1 * seconds(synthesized.at(0)));
-  EXPECT_LT(seconds(synthesized.at(1)), seconds(synthesized.at(0)));
+  // The same words give (nearly) the same length, so nothing of one prompt
+  // leaked into another.
+  EXPECT_NEAR(seconds(audio[again]), seconds(audio[kPrompt]), 0.15 * seconds(audio[kPrompt]));
+  EXPECT_LT(seconds(audio[shortPrompt]), seconds(audio[kPrompt]));
+}
+
+TEST(Speech, AShortPromptDoesNotWaitForALongOneBeforeIt) {
+  QSignalSpy synthesized(Speech::instance(), &Speech::synthesized);
+  const QString longPrompt = kPrompt.repeated(40);
+  const QString shortPrompt = QStringLiteral("还车成功");
+  Speech::speak(longPrompt);
+  Speech::speak(shortPrompt);
+  ASSERT_TRUE(waitFor(synthesized, 2));
+  EXPECT_EQ(synthesized.at(0).at(0).toString(), shortPrompt) << "the short prompt was ready first";
+  EXPECT_EQ(synthesized.at(1).at(0).toString(), longPrompt);
+  EXPECT_GT(seconds(synthesized.at(1)), 20 * seconds(synthesized.at(0)));
+}
+
+QByteArray wave(quint16 format, quint16 channels, quint32 rate, quint16 bits, const QByteArray& data,
+                quint32 dataSize = 0x7ffff000) {
+  QByteArray w("RIFF\xff\xff\xff\x7fWAVE", 12);
+  auto le32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) w.append(char(v >> (8 * i))); };
+  auto le16 = [&](quint16 v) { for (int i = 0; i < 2; ++i) w.append(char(v >> (8 * i))); };
+  w.append("fmt ");
+  le32(16);
+  le16(format);
+  le16(channels);
+  le32(rate);
+  le32(rate * channels * bits / 8);
+  le16(channels * bits / 8);
+  le16(bits);
+  w.append("data");
+  le32(dataSize);
+  return w + data;
+}
+
+TEST(Speech, ReadsTheSamplesOfEspeaksWaveOutputOnly) {
+  const QByteArray samples("\x01\x02\x03\x04\x05", 5);
+  const struct {
+    const char* name;
+    QByteArray wav;
+    bool ok;
+    QByteArray pcm;
+  } cases[] = {
+      {"piped (sizes are placeholders)", wave(1, 1, 22050, 16, samples), true, samples.left(4)},
+      {"sized data chunk", wave(1, 1, 16000, 16, samples, 2), true, samples.left(2)},
+      {"stereo", wave(1, 2, 22050, 16, samples), false, {}},
+      {"8-bit", wave(1, 1, 22050, 8, samples), false, {}},
+      {"not PCM", wave(3, 1, 22050, 16, samples), false, {}},
+      {"not a wave", QByteArray("espeak-ng: error"), false, {}},
+      {"cut in the header", wave(1, 1, 22050, 16, samples).left(30), false, {}},
+      {"empty", QByteArray(), false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int rate = 0;
+    QByteArray pcm;
+    EXPECT_EQ(Speech::readWave(c.wav, &rate, &pcm), c.ok);
+    if (c.ok) {
+      EXPECT_GT(rate, 0);
+      EXPECT_EQ(pcm, c.pcm);
+    }
+  }
 }
 
 // Run in a child process by the test below: speaks and lets the application

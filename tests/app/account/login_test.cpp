@@ -3,6 +3,8 @@
 // device-binding alert.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ServiceTest.h"
 #include "app/core/DataService.h"
 #include "app/account/KVRDeviceViewController.h"
@@ -83,6 +85,39 @@ TEST_F(LoginTest, ARememberedLoginFillsTheFieldsAndTicksTheBox) {
     EXPECT_TRUE(login->checkShow());
     EXPECT_EQ(login->remembBut()->imageName(), "Sign_checkbox_down");
     EXPECT_TRUE(app->isRecordPassword);
+}
+
+TEST_F(LoginTest, ARememberedLoginReadAfterTheMemberStartedChangesNothing) {
+    const struct {
+        const char* name;
+        std::function<void(KVRLoginViewController*)> act;
+        const char* nameField;
+        const char* pwdField;
+    } cases[] = {
+        {"typed a name", [](KVRLoginViewController* l) { type(l->userNameTF(), "138"); }, "138", ""},
+        {"typed a password", [](KVRLoginViewController* l) { type(l->pwdTF(), "pw"); }, "", "pw"},
+        {"ticked and unticked",
+         [](KVRLoginViewController* l) {
+             click(l->remembBut());
+             click(l->remembBut());
+         },
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rememberLogin("13912345678", "123456");
+        login = new KVRLoginViewController;
+        window()->setRootViewController(new NavigationController(login));
+        // The read is still on its way to the secret store.
+        c.act(login);
+        rememberedLogin();   // queued after the screen's read: that read has come back
+        processEvents(20);
+        EXPECT_EQ(login->userNameTF()->text(), c.nameField);
+        EXPECT_EQ(login->pwdTF()->text(), c.pwdField);
+        EXPECT_FALSE(login->checkShow());
+        EXPECT_EQ(login->remembBut()->imageName(), "Sign_checkbox_nor");
+        EXPECT_FALSE(app->isRecordPassword);
+    }
 }
 
 TEST_F(LoginTest, UntickingDeletesTheRememberedLoginAtOnceAndTickingSavesNothing) {

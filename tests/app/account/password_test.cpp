@@ -2,11 +2,14 @@
 // commands on the wire, the remembered login afterwards and the logout.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "AccountScreens.h"
 #include "app/core/AppDelegate.h"
 #include "app/account/KVREditPasswdViewController.h"
 #include "app/account/KVRResetPwdViewController.h"
 #include "app/account/KVRRetrievePwdViewController.h"
+#include "platform/DMCAlertCenter.h"
 #include "platform/Device.h"
 #include "platform/UserDefaults.h"
 
@@ -225,10 +228,11 @@ TEST_F(PasswordTest, ChangeChecksRunInOrderAndTheLengthRuleIsAboutTheNewPassword
     }
 }
 
-TEST_F(PasswordTest, ChangeLogsOutRemovesAutoLoginAndUpdatesTheRememberedLogin) {
+TEST_F(PasswordTest, ChangeLogsOutAtOnceRemovesAutoLoginAndUpdatesTheRememberedLogin) {
     signIn();
+    app->loginName = "13912345678";
     UserDefaults::setValue(QLatin1String(UserDefaults::AutoLogin), true);
-    rememberLogin("lantu01", "oldpass1");
+    rememberLogin("13912345678", "oldpass1");
     fake.answerCmd("10010", Reply::ok(QJsonObject(), "修改成功"));
     fake.answer("auth/logout.json", Reply::ok());
     auto* s = openChange();
@@ -236,6 +240,18 @@ TEST_F(PasswordTest, ChangeLogsOutRemovesAutoLoginAndUpdatesTheRememberedLogin) 
     setText(s->pwdTF(), "oldpass1");
     setText(s->newPwdTF(), "newpass1");
     setText(s->newPwdTF2(), "newpass1");
+    QPointer<KVRLoginViewController> next;
+    // The logout happens in the answer's own turn, not after the keychain:
+    // the login screen it shows is made right then and reads the update.
+    QObject::connect(DMCAlertCenter::defaultCenter(), &DMCAlertCenter::posted, s, [&](const QString& t) {
+        if (t != "修改成功")
+            return;
+        QTimer::singleShot(0, [&] {
+            EXPECT_EQ(nav->viewControllers().size(), 1) << "back to the login stack's root";
+            next = new KVRLoginViewController;
+            window()->setRootViewController(new NavigationController(next));
+        });
+    });
     click(byName<Button>("submitBut", s));
     ASSERT_TRUE(waitForCommand("10010"));
     const RecordedRequest r = fake.commands("10010").first();
@@ -248,31 +264,70 @@ TEST_F(PasswordTest, ChangeLogsOutRemovesAutoLoginAndUpdatesTheRememberedLogin) 
     EXPECT_EQ(fake.requestsTo("auth/logout.json").first().pkCode, "TOKEN-1");
     EXPECT_EQ(toasts().value(0), "修改成功");
     EXPECT_FALSE(UserDefaults::contains(QLatin1String(UserDefaults::AutoLogin)));
-    EXPECT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; })) << "back to the login stack's root";
+    ASSERT_TRUE(waitUntil([&] { return next && next->pwdTF()->text() == "newpass1"; }))
+        << "the login screen shown by the logout reads the new password";
+    EXPECT_EQ(next->userNameTF()->text(), "13912345678");
     const RememberedLogin kept = rememberedLogin();
-    EXPECT_EQ(kept.account, "lantu01");
+    EXPECT_EQ(kept.account, "13912345678");
     EXPECT_EQ(kept.password, "newpass1");
 }
 
-TEST_F(PasswordTest, ChangeDeletesARememberedLoginOfSomeoneElseAndFailureStays) {
+TEST_F(PasswordTest, ChangeUpdatesOnlyTheRememberedLoginOfTheNameThisSessionWasOpenedWith) {
+    const struct {
+        const char* name;
+        const char* remembered;   // nullptr: nothing remembered
+        const char* loginName;
+        const char* passwordAfter;
+    } cases[] = {
+        {"same name", "13912345678", "13912345678", "newpass1"},
+        {"another member", "13700000000", "13912345678", "theirs1"},
+        // The session's own keys say "lantu01", but the session was not opened with it.
+        {"a name from the session's keys", "lantu01", "13912345678", "theirs1"},
+        {"session opened without a login here", "13912345678", "", "theirs1"},
+        {"nothing remembered", nullptr, "13912345678", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        app->loginName = c.loginName;
+        forgetLogin();
+        if (c.remembered)
+            rememberLogin(c.remembered, "theirs1");
+        fake.answerCmd("10010", Reply::ok());
+        fake.answer("auth/logout.json", Reply::ok());
+        const int logouts = int(fake.requestsTo("auth/logout.json").size());
+        auto* s = openChange();
+        setText(s->pwdTF(), "theirs1");
+        setText(s->newPwdTF(), "newpass1");
+        setText(s->newPwdTF2(), "newpass1");
+        click(byName<Button>("submitBut", s));
+        ASSERT_TRUE(waitForPath("auth/logout.json", logouts + 1));
+        const RememberedLogin kept = rememberedLogin();
+        if (!c.remembered) {
+            EXPECT_TRUE(kept.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(kept.account, c.remembered) << "never deleted";
+        EXPECT_EQ(kept.password, c.passwordAfter);
+    }
+}
+
+TEST_F(PasswordTest, ChangeFailureStaysAndKeepsEverything) {
     signIn();
+    app->loginName = "13912345678";
     UserDefaults::setValue(QLatin1String(UserDefaults::AutoLogin), true);
-    rememberLogin("13700000000", "theirs1");
-    fake.queueCmd("10010", Reply::fail("旧密码不正确"));
-    fake.answerCmd("10010", Reply::ok());
-    fake.answer("auth/logout.json", Reply::ok());
+    rememberLogin("13912345678", "oldpass1");
+    fake.answerCmd("10010", Reply::fail("旧密码不正确"));
     auto* s = openChange();
-    setText(s->pwdTF(), "wrong");
+    setText(s->pwdTF(), "wrong1");
     setText(s->newPwdTF(), "newpass1");
     setText(s->newPwdTF2(), "newpass1");
     click(byName<Button>("submitBut", s));
     EXPECT_TRUE(toasted("旧密码不正确"));
     EXPECT_EQ(nav->topViewController(), s);
     EXPECT_TRUE(UserDefaults::contains(QLatin1String(UserDefaults::AutoLogin)));
-
-    click(byName<Button>("submitBut", s));
-    ASSERT_TRUE(waitForPath("auth/logout.json"));
-    EXPECT_TRUE(rememberedLogin().isEmpty());
+    EXPECT_TRUE(fake.requestsTo("auth/logout.json").isEmpty());
+    EXPECT_EQ(rememberedLogin().password, "oldpass1");
 }
 
 }  // namespace
