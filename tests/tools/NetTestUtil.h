@@ -1,5 +1,5 @@
 // Helpers of the tools tests: QNetworkAccessManager requests and raw sockets, with bounded
-// waits on the event loop (the servers under test run on the same thread).
+// waits on the event loop (the fake needs it to answer).
 #pragma once
 
 #include <QCoreApplication>
@@ -15,8 +15,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
-
-#include "tools/httpd/Form.h"
 
 namespace kvr::testtools {
 
@@ -89,9 +87,19 @@ inline QNetworkRequest formRequest(const QString& url) {
   return req;
 }
 
+// name=value&... with everything but A-Z a-z 0-9 - . _ ~ percent-encoded (so '+' is %2B).
+inline QByteArray encodeForm(const QList<QPair<QString, QString>>& fields) {
+  QByteArray out;
+  for (const auto& [name, value] : fields) {
+    if (!out.isEmpty()) out += '&';
+    out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+  }
+  return out;
+}
+
 inline QNetworkReply* postForm(QNetworkAccessManager& nam, const QString& url,
                                const QList<QPair<QString, QString>>& fields) {
-  return nam.post(formRequest(url), httpd::encodeForm(fields));
+  return nam.post(formRequest(url), encodeForm(fields));
 }
 
 // A request as the client sends it: data (pretty-printed JSON or ""), pkCode, version.
