@@ -187,12 +187,13 @@ void LocalServer::handleAll(Handler handler) {
     withBody(rq, rs, httplib::ContentReader([](httplib::ContentReceiver) { return true; },
                                             [](httplib::MultipartContentHeader, httplib::ContentReceiver) { return true; }));
   };
-  Post(".*", withBody);
-  Put(".*", withBody);
-  Patch(".*", withBody);
-  Delete(".*", withBody);
-  Get(".*", withoutBody);
-  Options(".*", withoutBody);
+  const std::string any = "[\\s\\S]*";  // also paths with a line break in them ('.' stops there)
+  Post(any, withBody);
+  Put(any, withBody);
+  Patch(any, withBody);
+  Delete(any, withBody);
+  Get(any, withoutBody);
+  Options(any, withoutBody);
 }
 
 bool LocalServer::start(const std::string& host, int port) {
