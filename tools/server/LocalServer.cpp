@@ -202,9 +202,12 @@ bool LocalServer::start(const std::string& host, int port) {
     port_ = 0;
     return false;
   }
-  thread_ = std::thread([this] { listen_after_bind(); });
+  thread_ = std::thread([this] {
+    listen_after_bind();
+    listenEnded_ = true;
+  });
   // close() can stop only a running server.
-  while (!is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 
@@ -230,9 +233,10 @@ void LocalServer::sendBusyAndClose(socket_t sock) {
   static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   ::send(sock, busy, sizeof(busy) - 1, MSG_NOSIGNAL);
   ::shutdown(sock, SHUT_WR);
-  // Read what the client sent meanwhile, so that the close does not reset the answer away.
+  // Read (a little of) what the client sent meanwhile, so that the close does not reset the
+  // answer away.
   char sink[4096];
-  while (waitFor(sock, POLLIN, 100) && ::recv(sock, sink, sizeof(sink), 0) > 0) {
+  for (int i = 0; i < 16 && waitFor(sock, POLLIN, 100) && ::recv(sock, sink, sizeof(sink), 0) > 0; ++i) {
   }
 }
 

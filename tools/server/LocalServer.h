@@ -96,6 +96,7 @@ class LocalServer : public httplib::Server {
   int port_ = 0;
   std::thread thread_;
   std::atomic<bool> closing_{false};
+  std::atomic<bool> listenEnded_{false};
   std::atomic<int> active_{0};
   std::atomic<quint64> nextConnectionId_{1};
   std::mutex mutex_;

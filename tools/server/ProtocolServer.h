@@ -84,7 +84,6 @@ class ProtocolServer : public QObject {
 
   // Limits of the connections and requests; set before listen().
   void setLimits(const http::Limits& limits) { limits_ = limits; }
-  const http::Limits& limits() const { return limits_; }
   bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
   quint16 port() const;
   QString baseUrl() const;  // "http://HOST:PORT/"
