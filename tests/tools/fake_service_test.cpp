@@ -435,3 +435,27 @@ TEST(FakeService, DestructionStopsAnAnswerStillBeingSent) {
   EXPECT_TRUE(r.finished);
   EXPECT_NE(r.error, QNetworkReply::NoError);
 }
+
+TEST(FakeService, ManyParallelRequestsAreEachAnsweredWithTheirOwnAnswer) {
+  FakeService fake;
+  fake.answer("echo.json", [](const RecordedRequest& r) { return Answer::ok(QJsonObject(), r.form.value("n")); });
+  QNetworkAccessManager nam;
+  QList<QNetworkReply*> replies;
+  for (int i = 0; i < 30; ++i) replies << postForm(nam, fake.baseUrl() + "echo.json", {{"n", QString::number(i)}});
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(wait(replies[i]).json["msg"].toString(), QString::number(i));
+  EXPECT_EQ(fake.count(), 30);
+}
+
+TEST(FakeService, DestructionDropsARequestTheTestHasNotSeenYet) {
+  std::unique_ptr<Client> client;
+  {
+    FakeService fake;
+    fake.answer("x.json", Answer::ok());
+    client = std::make_unique<Client>(fake.port());
+    ASSERT_TRUE(client->send("POST /x.json HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"));
+    QThread::msleep(100);  // the request waits for this thread, which does not run its event loop
+  }
+  bool closed = false;
+  EXPECT_EQ(client->readUntilClosed(2000, &closed), QByteArray());
+  EXPECT_TRUE(closed);
+}

@@ -2,13 +2,6 @@
 // bodies and connections, the time-outs, half-closed and malformed requests, the log.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <mutex>
@@ -20,49 +13,6 @@ using namespace kvr;
 using namespace kvr::testtools;
 
 namespace {
-
-// A blocking client socket: the server answers on threads of its own, so plain blocking
-// calls show exactly what goes over the wire, half-closes included.
-class Client {
- public:
-  explicit Client(quint16 port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-  }
-  ~Client() { ::close(fd_); }
-
-  bool connected() const { return connected_; }
-  bool send(const QByteArray& bytes) { return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size(); }
-  void halfClose() { ::shutdown(fd_, SHUT_WR); }
-
-  // Reads until the server closes the connection or ms pass. closed tells which.
-  QByteArray readUntilClosed(int ms, bool* closed = nullptr) {
-    QByteArray got;
-    QElapsedTimer t;
-    t.start();
-    bool eof = false;
-    while (!eof && t.elapsed() < ms) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, int(ms - t.elapsed())) <= 0) break;
-      char buf[4096];
-      const ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
-      if (n <= 0) {
-        eof = true;
-      } else {
-        got.append(buf, n);
-      }
-    }
-    if (closed) *closed = eof;
-    return got;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
 
 class ServerLimitsTest : public testing::Test {
  protected:
@@ -195,6 +145,17 @@ TEST_F(ServerLimitsTest, SilentSlowAndDrippingClientsAreCutOff) {
     }
   }
   expectStillServing();
+}
+
+TEST_F(ServerLimitsTest, ASlowClientThatFinishesInTimeIsServed) {
+  start(shortTimeouts());
+  Client client(server.port());
+  const QByteArray request = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  for (qsizetype i = 0; i < request.size(); i += 8) {
+    ASSERT_TRUE(client.send(request.mid(i, 8)));
+    QThread::msleep(40);  // each pause far below the time-outs, the whole within the read time-out
+  }
+  EXPECT_TRUE(client.readUntilClosed(2000).startsWith("HTTP/1.1 200"));
 }
 
 TEST_F(ServerLimitsTest, AnswersAClientThatHalfClosesAfterSending) {
