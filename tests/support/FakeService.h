@@ -25,7 +25,9 @@
 // scripts, emits requestReceived and decides the answer; the server thread waits for that
 // decision and then writes the answer. So scripts, recordings and the signal all live on
 // the main thread and need no locking, and nothing is answered while the main thread does
-// not run its event loop (the Ui waits and waitForCount run it). Held and delayed answers
+// not run its event loop (the Ui waits and waitForCount run it). A small answer given at
+// once is on the wire when its request shows in requests(), as with a server on the test's
+// own thread. Held and delayed answers
 // are decided later on the main thread (release(), a timer). The destructor drops every
 // answer not yet sent (held, delayed, or not yet seen by the main thread), so it never
 // waits for a release.
@@ -93,8 +95,9 @@ class Answer {
   static Answer drop();
   // An HTTP redirect (301, 302, 307, 308) to location, with an empty body.
   static Answer redirect(int httpStatus, const QString& location);
-  // A successful JSON answer of about `bytes` bytes ({"state":1,...,"data":{"list":[0,0,...]}}),
-  // written while it is sent: for oversized answers without building them in the test.
+  // A successful JSON answer of exactly `bytes` bytes (at least about 60):
+  // {"state":1,...,"data":{"list":[0,0,...]}}, made while it is sent, so a test can send
+  // an oversized answer without building it.
   static Answer generated(qint64 bytes);
 
   // Answer after ms milliseconds (counted from arrival, or from release() when also held).
