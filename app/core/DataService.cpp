@@ -31,7 +31,8 @@ namespace {
 QNetworkAccessManager* network() {
     static QNetworkAccessManager* nam = [] {
         auto* m = new QNetworkAccessManager(QCoreApplication::instance());
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // A redirect to another host would carry the form (the login's password) there.
+        m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         return m;
     }();
     return nam;

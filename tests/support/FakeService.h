@@ -1,7 +1,8 @@
 // A scriptable fake of the rental service's HTTP server, for tests.
 //
-// One real HTTP server per instance on 127.0.0.1 with an ephemeral port. Every request is
-// recorded (in arrival order) and answered from the scripts:
+// One real HTTP server (cpp-httplib) per instance on 127.0.0.1, or another loopback address
+// given to the constructor, with an ephemeral port. Every request is recorded (in arrival
+// order) and answered from the scripts:
 //
 //   kvr::test::FakeService fake;
 //   client.setBaseUrl(fake.baseUrl());
@@ -19,6 +20,18 @@
 // its queue, then its standing answer. A request that nothing answers gets HTTP 404 with an
 // empty body (the client sees a network failure) and is still recorded; a warning names it.
 //
+// Threads: the server reads requests on threads of its own. Each request is handed to the
+// thread that created the fake (the test's main thread), which records it, runs the
+// scripts, emits requestReceived and decides the answer; the server thread waits for that
+// decision and then writes the answer. So scripts, recordings and the signal all live on
+// the main thread and need no locking, and nothing is answered while the main thread does
+// not run its event loop (the Ui waits and waitForCount run it). A small answer given at
+// once is on the wire when its request shows in requests(), as with a server on the test's
+// own thread. Held and delayed answers
+// are decided later on the main thread (release(), a timer). The destructor drops every
+// answer not yet sent (held, delayed, or not yet seen by the main thread), so it never
+// waits for a release.
+//
 // Note on Answer::drop(): Qt's QNetworkAccessManager may re-send a request whose connection
 // was closed before any answer arrived (seen: once on a fresh connection, not at all on a
 // connection that already used up its retries), so a dropped request may be recorded more
@@ -35,9 +48,12 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "tools/httpd/Server.h"
+namespace kvr::http {
+class LocalServer;
+}
 
 namespace kvr::test {
 
@@ -50,7 +66,7 @@ struct RecordedRequest {
   QString path;                // without leading slash, e.g. "app/service.json"
   QByteArray method;           // "POST"
   QByteArray contentType;      // the Content-Type header as sent
-  QByteArray body;             // the raw body
+  QByteArray body;             // the raw body (empty for a multipart form: see form, parts)
   QMap<QString, QString> form; // urlencoded fields, or multipart text parts (those without filename)
   QString data, pkCode, version;  // the three fields ("" when absent; form.contains tells)
   QJsonObject json;            // parsed `data` (empty if empty, invalid or not an object)
@@ -77,11 +93,19 @@ class Answer {
   static Answer status(int httpStatus);
   // Close the connection without answering.
   static Answer drop();
+  // An HTTP redirect (301, 302, 307, 308) to location, with an empty body.
+  static Answer redirect(int httpStatus, const QString& location);
+  // A successful JSON answer of exactly `bytes` bytes (at least about 60):
+  // {"state":1,...,"data":{"list":[0,0,...]}}, made while it is sent, so a test can send
+  // an oversized answer without building it.
+  static Answer generated(qint64 bytes);
 
   // Answer after ms milliseconds (counted from arrival, or from release() when also held).
   Answer& delayed(int ms);
   // Answer only when release(tag) is called.
   Answer& held(const QString& tag);
+  // Send the body in pieces of `bytes` with a pause of ms milliseconds before each (slow drip).
+  Answer& dripped(int bytes, int ms);
 
   int httpStatus() const { return status_; }
   QByteArray body() const { return body_; }
@@ -89,6 +113,10 @@ class Answer {
   bool isDrop() const { return drop_; }
   int delayMs() const { return delayMs_; }
   QString holdTag() const { return holdTag_; }
+  QString location() const { return location_; }
+  qint64 generatedBytes() const { return generatedBytes_; }  // 0: the body is body()
+  int dripBytes() const { return dripBytes_; }                // 0: sent at once
+  int dripMs() const { return dripMs_; }
 
  private:
   int status_ = 200;
@@ -97,6 +125,10 @@ class Answer {
   bool drop_ = false;
   int delayMs_ = 0;
   QString holdTag_;
+  QString location_;
+  qint64 generatedBytes_ = 0;
+  int dripBytes_ = 0;
+  int dripMs_ = 0;
 };
 
 class FakeService : public QObject {
@@ -104,10 +136,12 @@ class FakeService : public QObject {
  public:
   using Script = std::function<Answer(const RecordedRequest&)>;
 
-  explicit FakeService(QObject* parent = nullptr);  // listens at once
+  explicit FakeService(QObject* parent = nullptr);  // listens on 127.0.0.1 at once
+  // Listens on another loopback address (e.g. "127.0.0.2": "another host" for a test).
+  explicit FakeService(const QString& host, QObject* parent = nullptr);
   ~FakeService() override;
 
-  QString baseUrl() const;  // "http://127.0.0.1:PORT/"
+  QString baseUrl() const;  // "http://HOST:PORT/"
   quint16 port() const;
 
   // Standing answers (replace the earlier standing answer of the same path or command).
@@ -140,22 +174,26 @@ class FakeService : public QObject {
   void requestReceived(const kvr::test::RecordedRequest& request);
 
  private:
+  struct Pending;  // one request's answer, decided on the main thread, awaited by the server
+  struct Shared;   // what the server threads and the main thread share
   struct Route {
     QList<Answer> queue;
     std::optional<Script> standing;
   };
   struct Held {
     QString tag;
-    httpd::Responder responder;
+    std::shared_ptr<Pending> pending;
     Answer answer;
   };
 
-  void onRequest(const httpd::Request& request, const httpd::Responder& responder);
+  void onRequest(const RecordedRequest& r, const std::shared_ptr<Pending>& pending);
   std::optional<Answer> lookup(const RecordedRequest& r);
-  void deliver(const httpd::Responder& responder, const Answer& answer);
+  void deliver(const std::shared_ptr<Pending>& pending, const Answer& answer);
   static QString normPath(const QString& path);
 
-  httpd::Server* server_;
+  QString host_;
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<http::LocalServer> server_;
   QHash<QString, Route> paths_;
   QHash<QString, Route> cmds_;
   QList<RecordedRequest> requests_;

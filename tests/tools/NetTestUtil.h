@@ -1,6 +1,12 @@
 // Helpers of the tools tests: QNetworkAccessManager requests and raw sockets, with bounded
-// waits on the event loop (the servers under test run on the same thread).
+// waits on the event loop (the fake needs it to answer).
 #pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,12 +17,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
-
-#include "tools/httpd/Form.h"
 
 namespace kvr::testtools {
 
@@ -89,9 +92,19 @@ inline QNetworkRequest formRequest(const QString& url) {
   return req;
 }
 
+// name=value&... with everything but A-Z a-z 0-9 - . _ ~ percent-encoded (so '+' is %2B).
+inline QByteArray encodeForm(const QList<QPair<QString, QString>>& fields) {
+  QByteArray out;
+  for (const auto& [name, value] : fields) {
+    if (!out.isEmpty()) out += '&';
+    out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+  }
+  return out;
+}
+
 inline QNetworkReply* postForm(QNetworkAccessManager& nam, const QString& url,
                                const QList<QPair<QString, QString>>& fields) {
-  return nam.post(formRequest(url), httpd::encodeForm(fields));
+  return nam.post(formRequest(url), encodeForm(fields));
 }
 
 // A request as the client sends it: data (pretty-printed JSON or ""), pkCode, version.
@@ -129,49 +142,47 @@ inline QNetworkReply* postMultipart(QNetworkAccessManager& nam, const QString& u
   return reply;
 }
 
-// A raw TCP exchange: connects, writes `bytes`, and collects what comes back until the
-// server closes the connection, `until` is satisfied, or timeoutMs passed.
-struct Raw {
-  QByteArray received;
-  bool closedByServer = false;
-};
+// A blocking client socket: the servers answer on threads of their own, so plain blocking
+// calls show exactly what goes over the wire, half-closes included.
+class Client {
+ public:
+  explicit Client(quint16 port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+  }
+  ~Client() { ::close(fd_); }
 
-inline Raw rawExchange(quint16 port, const QByteArray& bytes, int timeoutMs = 5000,
-                       const std::function<bool(const QByteArray&)>& until = {}) {
-  Raw out;
-  QTcpSocket s;
-  QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  QObject::connect(&s, &QTcpSocket::connected, &s, [&] { s.write(bytes); });
-  QObject::connect(&s, &QTcpSocket::readyRead, &s, [&] {
-    out.received += s.readAll();
-    if (until && until(out.received)) loop.quit();
-  });
-  QObject::connect(&s, &QTcpSocket::disconnected, &s, [&] {
-    if (s.isOpen()) out.received += s.readAll();
-    out.closedByServer = true;
-    loop.quit();
-  });
-  QObject::connect(&s, &QTcpSocket::errorOccurred, &s, [&](QAbstractSocket::SocketError e) {
-    if (e == QAbstractSocket::RemoteHostClosedError) {
-      out.closedByServer = true;
+  bool connected() const { return connected_; }
+  bool send(const QByteArray& bytes) { return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size(); }
+  void halfClose() { ::shutdown(fd_, SHUT_WR); }
+
+  // Reads until the server closes the connection or ms pass. closed tells which.
+  QByteArray readUntilClosed(int ms, bool* closed = nullptr) {
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    bool eof = false;
+    while (!eof && t.elapsed() < ms) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, int(ms - t.elapsed())) <= 0) break;
+      char buf[4096];
+      const ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+      if (n <= 0) {
+        eof = true;
+      } else {
+        got.append(buf, n);
+      }
     }
-    loop.quit();
-  });
-  s.connectToHost(QHostAddress::LocalHost, port);
-  timer.start(timeoutMs);
-  loop.exec();
-  s.abort();
-  return out;
-}
+    if (closed) *closed = eof;
+    return got;
+  }
 
-// Number of HTTP response heads in a raw byte stream (bodies must not contain "HTTP/1.1 ").
-inline int countResponses(const QByteArray& raw) {
-  int n = 0;
-  for (qsizetype i = raw.indexOf("HTTP/1.1 "); i >= 0; i = raw.indexOf("HTTP/1.1 ", i + 1)) ++n;
-  return n;
-}
+ private:
+  int fd_;
+  bool connected_ = false;
+};
 
 }  // namespace kvr::testtools

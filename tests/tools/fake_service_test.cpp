@@ -3,6 +3,8 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QThread>
+#include <algorithm>
 
 #include "FakeService.h"
 #include "NetTestUtil.h"
@@ -347,4 +349,113 @@ TEST(FakeService, HeldAnswerOfAnAbortedRequestAndDestructionWithHeldAnswers) {
   const Result r = wait(pending);
   EXPECT_TRUE(r.finished);
   EXPECT_NE(r.error, QNetworkReply::NoError);
+}
+
+TEST(FakeService, RedirectsToASecondFakeOnAnotherLoopbackAddress) {
+  FakeService fake;
+  FakeService other("127.0.0.2");
+  EXPECT_TRUE(other.baseUrl().startsWith("http://127.0.0.2:"));
+  other.answer("b.json", Answer::ok(QJsonObject(), "other host"));
+  fake.answer("a.json", Answer::redirect(307, other.baseUrl() + "b.json"));
+  QNetworkAccessManager nam;
+  QNetworkRequest manual = formRequest(fake.baseUrl() + "a.json");
+  manual.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  QNetworkReply* reply = nam.post(manual, QByteArray("x=1"));
+  const QByteArray location = [&] {
+    wait(reply);
+    return reply->rawHeader("Location");
+  }();
+  EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 307);
+  EXPECT_EQ(location, (other.baseUrl() + "b.json").toUtf8());
+  const Result followed = wait(postForm(nam, fake.baseUrl() + "a.json", {{"x", "2"}}));
+  EXPECT_EQ(followed.json["msg"].toString(), "other host");
+  ASSERT_EQ(other.count(), 1);
+  EXPECT_EQ(other.last().form.value("x"), "2");
+}
+
+TEST(FakeService, GeneratedAnswersAreJsonOfTheSizeAsked) {
+  FakeService fake;
+  QNetworkAccessManager nam;
+  for (const qint64 size : {qint64(100), qint64(101), qint64(3 * 1024 * 1024 + 7)}) {
+    SCOPED_TRACE(size);
+    fake.answer("big.json", Answer::generated(size));
+    const Result r = wait(postForm(nam, fake.baseUrl() + "big.json", {}), 30000);
+    EXPECT_EQ(r.body.size(), size);
+    EXPECT_EQ(r.json["state"].toInt(), 1);
+    const QJsonArray list = r.json["data"].toObject()["list"].toArray();
+    EXPECT_GT(list.size(), (size - 60) / 2 - 2);
+    EXPECT_TRUE(std::all_of(list.begin(), list.end(), [](const QJsonValue& v) { return v.toInt(-1) == 0; }));
+  }
+}
+
+TEST(FakeService, DrippedAnswersArriveSlowlyInPieces) {
+  FakeService fake;
+  fake.answer("slow.json", Answer::raw("0123456789").dripped(3, 100));
+  QNetworkAccessManager nam;
+  QElapsedTimer t;
+  t.start();
+  QNetworkReply* reply = postForm(nam, fake.baseUrl() + "slow.json", {});
+  int progress = 0;
+  QObject::connect(reply, &QNetworkReply::downloadProgress, [&](qint64 got, qint64) { progress += got > 0 ? 1 : 0; });
+  const Result r = wait(reply);
+  EXPECT_EQ(r.body, "0123456789");
+  EXPECT_GE(t.elapsed(), 390);  // four pieces, each after 100 ms
+  EXPECT_GE(progress, 2);
+}
+
+TEST(FakeService, ScriptsAndTheSignalRunOnTheThreadThatMadeTheFake) {
+  FakeService fake;
+  QThread* scriptThread = nullptr;
+  QThread* signalThread = nullptr;
+  fake.answer("x.json", [&](const RecordedRequest&) {
+    scriptThread = QThread::currentThread();
+    return Answer::ok();
+  });
+  QObject::connect(&fake, &FakeService::requestReceived, [&] { signalThread = QThread::currentThread(); });
+  QNetworkAccessManager nam;
+  EXPECT_EQ(wait(postForm(nam, fake.baseUrl() + "x.json", {})).status, 200);
+  EXPECT_EQ(scriptThread, QThread::currentThread());
+  EXPECT_EQ(signalThread, QThread::currentThread());
+}
+
+TEST(FakeService, DestructionStopsAnAnswerStillBeingSent) {
+  QNetworkAccessManager nam;
+  QNetworkReply* reply = nullptr;
+  QElapsedTimer t;
+  {
+    FakeService fake;
+    fake.answer("big.json", Answer::generated(50 * 1024 * 1024).dripped(1024, 50));
+    reply = postForm(nam, fake.baseUrl() + "big.json", {});
+    ASSERT_TRUE(fake.waitForCount(1));
+    spinFor(200);
+    t.start();
+  }
+  EXPECT_LT(t.elapsed(), 1000);
+  const Result r = wait(reply);
+  EXPECT_TRUE(r.finished);
+  EXPECT_NE(r.error, QNetworkReply::NoError);
+}
+
+TEST(FakeService, ManyParallelRequestsAreEachAnsweredWithTheirOwnAnswer) {
+  FakeService fake;
+  fake.answer("echo.json", [](const RecordedRequest& r) { return Answer::ok(QJsonObject(), r.form.value("n")); });
+  QNetworkAccessManager nam;
+  QList<QNetworkReply*> replies;
+  for (int i = 0; i < 30; ++i) replies << postForm(nam, fake.baseUrl() + "echo.json", {{"n", QString::number(i)}});
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(wait(replies[i]).json["msg"].toString(), QString::number(i));
+  EXPECT_EQ(fake.count(), 30);
+}
+
+TEST(FakeService, DestructionDropsARequestTheTestHasNotSeenYet) {
+  std::unique_ptr<Client> client;
+  {
+    FakeService fake;
+    fake.answer("x.json", Answer::ok());
+    client = std::make_unique<Client>(fake.port());
+    ASSERT_TRUE(client->send("POST /x.json HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"));
+    QThread::msleep(100);  // the request waits for this thread, which does not run its event loop
+  }
+  bool closed = false;
+  EXPECT_EQ(client->readUntilClosed(2000, &closed), QByteArray());
+  EXPECT_TRUE(closed);
 }

@@ -78,7 +78,7 @@ QString newToken() {
   return QString::fromLatin1(bytes.toHex());
 }
 
-QString describeRequest(const httpd::Request& rq) {
+QString describeRequest(const http::Request& rq) {
   QStringList out;
   out << rq.path;
   bool ok = true;
@@ -98,9 +98,7 @@ QString describeRequest(const httpd::Request& rq) {
                                                             : it.value();
     out << it.key() + QLatin1Char('=') + v;
   }
-  for (const httpd::Part& p : rq.parts) {
-    if (p.hasFileName) out << QStringLiteral("file %1 (%2 bytes)").arg(p.name).arg(p.data.size());
-  }
+  for (const http::FilePart& p : rq.files) out << QStringLiteral("file %1 (%2 bytes)").arg(p.name).arg(p.data.size());
   return out.join(QLatin1Char(' '));
 }
 
@@ -149,19 +147,33 @@ bool ProtocolServer::isSecretKey(const QString& key) {
   return secret.contains(key);
 }
 
-ProtocolServer::ProtocolServer(QObject* parent)
-    : QObject(parent), http_(new httpd::Server(this)), apkVersion_(QStringLiteral(KVR_VERSION)) {
+QString ProtocolServer::escapedForLog(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    const ushort u = c.unicode();
+    if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == '\\') {
+      out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+ProtocolServer::ProtocolServer(QObject* parent) : QObject(parent), apkVersion_(QStringLiteral(KVR_VERSION)) {
   log_ = [](const QString& line) {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
   };
-  http_->setHandler([this](const httpd::Request& rq, const httpd::Responder& rs) { handle(rq, rs); });
   QString error;
   if (!loadSampleData(builtInSampleData(), &error))
     qWarning("kvr-server: the built-in sample data is bad: %s", qPrintable(error));
 }
 
-ProtocolServer::~ProtocolServer() = default;
+ProtocolServer::~ProtocolServer() {
+  http_.reset();  // first: its threads use everything else
+}
 
 QByteArray ProtocolServer::builtInSampleData() {
   QFile f(QStringLiteral(":/kvr-server/sample-data.json"));
@@ -210,18 +222,32 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
   return true;
 }
 
-bool ProtocolServer::listen(const QHostAddress& address, quint16 port) { return http_->listen(address, port); }
-
-quint16 ProtocolServer::port() const { return http_->port(); }
-
-QString ProtocolServer::baseUrl() const {
-  QHostAddress a = http_->address();
-  QString host = a.toString();
-  if (a.protocol() == QAbstractSocket::IPv6Protocol) host = QLatin1Char('[') + host + QLatin1Char(']');
-  return QStringLiteral("http://%1:%2/").arg(host).arg(http_->port());
+bool ProtocolServer::listen(const QHostAddress& address, quint16 port) {
+  http_.reset();
+  auto server = std::make_unique<http::LocalServer>(limits_);
+  server->handleAll([this](const http::Request& rq, httplib::Response& rs) {
+    const HttpAnswer a = handle(rq);
+    rs.status = a.status;
+    rs.set_content(a.body.constData(), size_t(a.body.size()), a.contentType.toStdString());
+  });
+  if (!server->start(address.toString().toStdString(), port)) {
+    error_ = QStringLiteral("cannot bind the address (in use, or not on this machine)");
+    return false;
+  }
+  address_ = address;
+  http_ = std::move(server);
+  return true;
 }
 
-QString ProtocolServer::errorString() const { return http_->errorString(); }
+quint16 ProtocolServer::port() const { return http_ ? quint16(http_->port()) : 0; }
+
+QString ProtocolServer::baseUrl() const {
+  QString host = address_.toString();
+  if (address_.protocol() == QAbstractSocket::IPv6Protocol) host = QLatin1Char('[') + host + QLatin1Char(']');
+  return QStringLiteral("http://%1:%2/").arg(host).arg(port());
+}
+
+QString ProtocolServer::errorString() const { return error_; }
 
 std::shared_ptr<Member> ProtocolServer::memberByMobile(const QString& mobile) const {
   for (const auto& m : members_) {
@@ -253,21 +279,22 @@ std::shared_ptr<Member> ProtocolServer::sessionMember(const QString& pkCode) con
 }
 
 void ProtocolServer::writeLog(const QString& line) const {
-  if (log_) log_(line);
+  if (log_) log_(escapedForLog(line));
 }
 
-httpd::Response ProtocolServer::answer(const Reply& r, QString* note) {
+HttpAnswer ProtocolServer::answer(const Reply& r, QString* note) {
   QJsonObject o;
   o.insert(QStringLiteral("state"), r.state);
   o.insert(QStringLiteral("msg"), r.msg);
   o.insert(QStringLiteral("data"), r.data);
   if (note) *note = QStringLiteral("state %1 %2").arg(r.state).arg(r.msg);
-  return httpd::Response::json(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  return HttpAnswer{200, "application/json", QJsonDocument(o).toJson(QJsonDocument::Compact)};
 }
 
-void ProtocolServer::handle(const httpd::Request& rq, const httpd::Responder& rs) {
+HttpAnswer ProtocolServer::handle(const http::Request& rq) {
+  std::lock_guard<std::mutex> lock(mutex_);
   QString note;
-  httpd::Response resp;
+  HttpAnswer resp;
   const PathFn* fn = nullptr;
   for (const Path& p : kPaths) {
     if (rq.path == QLatin1String(p.path)) fn = &p.fn;
@@ -275,7 +302,7 @@ void ProtocolServer::handle(const httpd::Request& rq, const httpd::Responder& rs
   if (fn) {
     resp = (this->*(*fn))(rq, &note);
   } else if (rq.path.isEmpty() && rq.method != "POST") {
-    resp = httpd::Response::text(200, "kvr-server " KVR_VERSION "\n");
+    resp = HttpAnswer{200, "text/plain; charset=utf-8", "kvr-server " KVR_VERSION "\n"};
     note = QStringLiteral("status page");
   } else {
     resp = answer(Reply::fail(QStringLiteral("未知路径")), &note);
@@ -283,13 +310,13 @@ void ProtocolServer::handle(const httpd::Request& rq, const httpd::Responder& rs
   }
   writeLog(QStringLiteral("%1 %2 -> %3")
                .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")), describeRequest(rq), note));
-  rs.send(resp);
+  return resp;
 }
 
 // ---------------------------------------------------------------------------------------
 // Paths
 
-httpd::Response ProtocolServer::pathService(const httpd::Request& rq, QString* note) {
+HttpAnswer ProtocolServer::pathService(const http::Request& rq, QString* note) {
   bool ok = true;
   Call c{rq, parseData(rq.form.value(QStringLiteral("data")), &ok), QString(),
          rq.form.value(QStringLiteral("pkCode")), nullptr};
@@ -304,7 +331,7 @@ httpd::Response ProtocolServer::pathService(const httpd::Request& rq, QString* n
   return answer(Reply::fail(QStringLiteral("未知命令")), note);
 }
 
-httpd::Response ProtocolServer::pathLogin(const httpd::Request& rq, QString* note) {
+HttpAnswer ProtocolServer::pathLogin(const http::Request& rq, QString* note) {
   bool ok = true;
   const QJsonObject p = parseData(rq.form.value(QStringLiteral("data")), &ok);
   const QString login = valueText(p.value(QStringLiteral("loginID")));
@@ -327,12 +354,12 @@ httpd::Response ProtocolServer::pathLogin(const httpd::Request& rq, QString* not
   return answer(Reply::ok(session, QStringLiteral("登录成功")), note);
 }
 
-httpd::Response ProtocolServer::pathLogout(const httpd::Request& rq, QString* note) {
+HttpAnswer ProtocolServer::pathLogout(const http::Request& rq, QString* note) {
   sessions_.remove(rq.form.value(QStringLiteral("pkCode")));
   return answer(Reply::ok(QJsonObject(), QStringLiteral("退出成功")), note);
 }
 
-httpd::Response ProtocolServer::pathHeart(const httpd::Request& rq, QString* note) {
+HttpAnswer ProtocolServer::pathHeart(const http::Request& rq, QString* note) {
   const auto m = sessionMember(rq.form.value(QStringLiteral("pkCode")));
   if (!m) return answer(Reply::expired(kNoSession), note);
   ++m->beats;
@@ -340,18 +367,17 @@ httpd::Response ProtocolServer::pathHeart(const httpd::Request& rq, QString* not
   return answer(Reply::ok(QJsonObject{{QStringLiteral("unreadMsgCount"), QString::number(m->unreadMsgCount)}}), note);
 }
 
-httpd::Response ProtocolServer::pathUpload(const httpd::Request& rq, QString* note) { return upload(rq, true, note); }
+HttpAnswer ProtocolServer::pathUpload(const http::Request& rq, QString* note) { return upload(rq, true, note); }
 
-httpd::Response ProtocolServer::pathUploadPhoto(const httpd::Request& rq, QString* note) {
+HttpAnswer ProtocolServer::pathUploadPhoto(const http::Request& rq, QString* note) {
   return upload(rq, false, note);
 }
 
-httpd::Response ProtocolServer::upload(const httpd::Request& rq, bool identity, QString* note) {
+HttpAnswer ProtocolServer::upload(const http::Request& rq, bool identity, QString* note) {
   const auto m = sessionMember(rq.form.value(QStringLiteral("pkCode")));
   if (!m) return answer(Reply::expired(kNoSession), note);
-  const QList<httpd::Part> files = rq.fileParts();
-  if (files.isEmpty()) return answer(Reply::fail(QStringLiteral("没有上传文件")), note);
-  for (const httpd::Part& p : files) {
+  if (rq.files.isEmpty()) return answer(Reply::fail(QStringLiteral("没有上传文件")), note);
+  for (const http::FilePart& p : rq.files) {
     m->files.insert(p.name, p.data);
     const QString stored = QStringLiteral("/upload/%1/%2").arg(m->sysId(), p.fileName.isEmpty() ? p.name : p.fileName);
     if (!identity) {
@@ -366,7 +392,7 @@ httpd::Response ProtocolServer::upload(const httpd::Request& rq, bool identity, 
   return answer(Reply::ok(QJsonObject(), QStringLiteral("上传成功")), note);
 }
 
-httpd::Response ProtocolServer::pathDownload(const httpd::Request& rq, QString* note) {
+HttpAnswer ProtocolServer::pathDownload(const http::Request& rq, QString* note) {
   const auto session = sessionMember(rq.form.value(QStringLiteral("pkCode")));
   if (!session) return answer(Reply::expired(kNoSession), note);
   bool ok = true;
@@ -379,7 +405,7 @@ httpd::Response ProtocolServer::pathDownload(const httpd::Request& rq, QString* 
   *note = QStringLiteral("%1 photo of %2 (%3 bytes)")
               .arg(m->headPhoto.isEmpty() ? QStringLiteral("generated") : QStringLiteral("uploaded"), m->sysId())
               .arg(jpeg.size());
-  return httpd::Response::make(200, "image/jpeg", jpeg);
+  return HttpAnswer{200, "image/jpeg", jpeg};
 }
 
 QByteArray ProtocolServer::generatedPhoto(const Member& m) const {

@@ -4,7 +4,7 @@
 // every answer is {"state": 1 | 0 | -1, "msg": text, "data": ...}. State lives in memory.
 //
 // Adding a command: write one `Reply cmdXxx(Call&)` member function and add one line to the
-// table kCommands in ProtocolServer.cpp. Adding a path: one `httpd::Response pathXxx(...)`
+// table kCommands in ProtocolServer.cpp. Adding a path: one `HttpAnswer pathXxx(...)`
 // and one line in kPaths. Further sample data goes into sample-data.json and is read from
 // sampleData() (the whole document) by the new command.
 #pragma once
@@ -18,8 +18,9 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <mutex>
 
-#include "tools/httpd/Server.h"
+#include "tools/server/LocalServer.h"
 
 namespace kvr::server {
 
@@ -48,9 +49,16 @@ struct Member {
   QString text(const QString& key) const { return profile.value(key).toString(); }
 };
 
+// What a path answers.
+struct HttpAnswer {
+  int status = 200;
+  QByteArray contentType;
+  QByteArray body;
+};
+
 // One request as a command sees it.
 struct Call {
-  const httpd::Request& http;
+  const http::Request& http;
   QJsonObject params;          // the parsed `data` field
   QString cmd;                 // params["cmd"]
   QString pkCode;              // the pkCode field
@@ -74,6 +82,8 @@ class ProtocolServer : public QObject {
   bool loadSampleData(const QByteArray& json, QString* error = nullptr);
   const QJsonObject& sampleData() const { return sample_; }
 
+  // Limits of the connections and requests; set before listen().
+  void setLimits(const http::Limits& limits) { limits_ = limits; }
   bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
   quint16 port() const;
   QString baseUrl() const;  // "http://HOST:PORT/"
@@ -82,7 +92,8 @@ class ProtocolServer : public QObject {
   // apkVersion of command 30001; default KVR_VERSION.
   void setApkVersion(const QString& version) { apkVersion_ = version; }
   QString apkVersion() const { return apkVersion_; }
-  // One line per request goes to the sink; the default writes to stderr; null = quiet.
+  // One line per request goes to the sink, control characters escaped; the default writes
+  // to stderr; null = quiet. Requests are served on the server's threads, one at a time.
   void setLogSink(std::function<void(const QString&)> sink) { log_ = std::move(sink); }
   QString smsCode() const { return smsCode_; }
 
@@ -95,10 +106,13 @@ class ProtocolServer : public QObject {
 
   // Values of these keys never reach the log.
   static bool isSecretKey(const QString& key);
+  // A log line's text with control characters (and the backslash) written as \xHH, so
+  // that a request cannot forge a log line or drive the terminal.
+  static QString escapedForLog(const QString& text);
 
  private:
   using CommandFn = Reply (ProtocolServer::*)(Call&);
-  using PathFn = httpd::Response (ProtocolServer::*)(const httpd::Request&, QString* logNote);
+  using PathFn = HttpAnswer (ProtocolServer::*)(const http::Request&, QString* logNote);
   struct Command {
     const char* cmd;
     bool needsSession;
@@ -111,16 +125,16 @@ class ProtocolServer : public QObject {
   static const Command kCommands[];
   static const Path kPaths[];
 
-  void handle(const httpd::Request& request, const httpd::Responder& responder);
+  HttpAnswer handle(const http::Request& request);
 
   // Paths.
-  httpd::Response pathService(const httpd::Request& rq, QString* note);
-  httpd::Response pathLogin(const httpd::Request& rq, QString* note);
-  httpd::Response pathLogout(const httpd::Request& rq, QString* note);
-  httpd::Response pathHeart(const httpd::Request& rq, QString* note);
-  httpd::Response pathUpload(const httpd::Request& rq, QString* note);
-  httpd::Response pathUploadPhoto(const httpd::Request& rq, QString* note);
-  httpd::Response pathDownload(const httpd::Request& rq, QString* note);
+  HttpAnswer pathService(const http::Request& rq, QString* note);
+  HttpAnswer pathLogin(const http::Request& rq, QString* note);
+  HttpAnswer pathLogout(const http::Request& rq, QString* note);
+  HttpAnswer pathHeart(const http::Request& rq, QString* note);
+  HttpAnswer pathUpload(const http::Request& rq, QString* note);
+  HttpAnswer pathUploadPhoto(const http::Request& rq, QString* note);
+  HttpAnswer pathDownload(const http::Request& rq, QString* note);
 
   // Commands (app/service.json).
   Reply cmdVersion(Call& c);         // 30001
@@ -132,13 +146,17 @@ class ProtocolServer : public QObject {
   Reply cmdResetPassword(Call& c);   // 10011
   Reply cmdProfile(Call& c);         // 10005
 
-  httpd::Response upload(const httpd::Request& rq, bool identity, QString* note);
+  HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
   QByteArray generatedPhoto(const Member& m) const;
-  static httpd::Response answer(const Reply& r, QString* note);
+  static HttpAnswer answer(const Reply& r, QString* note);
   void writeLog(const QString& line) const;
 
-  httpd::Server* http_;
+  std::unique_ptr<http::LocalServer> http_;
+  http::Limits limits_;
+  QHostAddress address_;
+  QString error_;
+  std::mutex mutex_;  // one request at a time
   QJsonObject sample_;
   QList<std::shared_ptr<Member>> members_;
   QHash<QString, QString> sessions_;  // pkCode -> memberSysId

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral("Local server of the kvr client's protocol, with sample data."));
   parser.addHelpOption();
   parser.addVersionOption();
-  const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
+  const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on (default 127.0.0.1; another one warns)."),
                                 QStringLiteral("address"), QStringLiteral("127.0.0.1"));
   const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (default 5131)."),
                                 QStringLiteral("port"), QStringLiteral("5131"));
@@ -52,6 +52,12 @@ int main(int argc, char** argv) {
   if (!portOk || portNumber > 65535 || address.isNull()) {
     std::fprintf(stderr, "kvr-server: bad --host or --port\n");
     return 2;
+  }
+  if (!address.isLoopback()) {
+    std::fprintf(stderr,
+                 "kvr-server: warning: %s is not a loopback address: other machines can reach this server, "
+                 "which has no authentication and sample passwords\n",
+                 qPrintable(address.toString()));
   }
   if (!server.listen(address, quint16(portNumber))) {
     std::fprintf(stderr, "kvr-server: cannot listen on %s:%u: %s\n", qPrintable(address.toString()), portNumber,

@@ -315,4 +315,36 @@ TEST_F(DataServiceTest, FailedProgrammaticLoginToastsTheMessage) {
     EXPECT_FALSE(app->userSession.has_value());
 }
 
+TEST_F(DataServiceTest, RedirectsAreFollowedOnlyOnTheSameServerSoThePasswordNeverLeaves) {
+    FakeService elsewhere("127.0.0.2");
+    elsewhere.answer("auth/login.json", Reply::ok(sampleSession()));
+    fake.answer("auth/moved.json", Reply::ok(sampleSession()));
+    for (const int status : {301, 302, 307, 308}) {
+        for (const bool sameServer : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(status).arg(sameServer ? "same server" : "elsewhere").toStdString());
+            app->userSession.reset();
+            fake.clearRequests();
+            clearToasts();
+            fake.answer("auth/login.json", Reply::redirect(status, sameServer ? fake.baseUrl() + "auth/moved.json"
+                                                                              : elsewhere.baseUrl() + "auth/login.json"));
+            bool called = false, result = false;
+            DataService::loginWithName("13912345678", "secret-pw", [&](bool ok) { called = true; result = ok; });
+            ASSERT_TRUE(waitUntil([&] { return called; }));
+            EXPECT_EQ(fake.requestsTo("auth/login.json").size(), 1);
+            if (sameServer) {
+                EXPECT_TRUE(result);
+                ASSERT_EQ(fake.requestsTo("auth/moved.json").size(), 1);
+                if (status == 307 || status == 308)
+                    EXPECT_EQ(fake.requestsTo("auth/moved.json").first().json.value("password").toString(), "secret-pw");
+            } else {
+                EXPECT_FALSE(result);
+                EXPECT_FALSE(app->userSession.has_value());
+                EXPECT_EQ(toasts(), QStringList{"网络错误"});
+            }
+        }
+    }
+    processEvents(50);
+    EXPECT_EQ(elsewhere.count(), 0) << "nothing, least of all the password, reaches another host";
+}
+
 }  // namespace

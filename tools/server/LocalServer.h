@@ -1,0 +1,106 @@
+// cpp-httplib's server as kvr-server and the tests' fake service run it.
+//
+// cpp-httplib parses the requests (head, body, url-encoded and multipart forms) and writes
+// the answers; this class only owns the connections, which the library's own loop cannot
+// do for us:
+// - close() ends at once, also while connections sit idle between requests;
+// - a request must arrive whole within readTimeoutMs of its first byte (a client that
+//   drips a byte now and then cannot hold a connection), an idle connection is closed
+//   after idleTimeoutMs, and at most maxConnections are served at a time (one more gets
+//   503 and is closed);
+// - a handler may close its connection without any answer (dropCurrentConnection()).
+//
+// Handlers run on the server's own threads (one per connection being served), never on the
+// thread that created the server: whatever they share must be guarded.
+//
+//   kvr::http::LocalServer server;
+//   server.handleAll([](const kvr::http::Request& rq, httplib::Response& rs) {
+//     rs.set_content(R"({"state":1})", "application/json");
+//   });
+//   server.start("127.0.0.1", 0);   // server.port() tells which
+#pragma once
+
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace kvr::http {
+
+struct Limits {
+  size_t maxBodyBytes = 20 * 1024 * 1024;
+  int maxConnections = 32;
+  int readTimeoutMs = 10000;   // from a request's first byte to its last
+  int idleTimeoutMs = 5000;    // an open connection waiting for its next request
+  int writeTimeoutMs = 10000;  // one write of an answer
+  int requestsPerConnection = 100;
+};
+
+// A multipart part that carries a file name.
+struct FilePart {
+  QString name, fileName, contentType;
+  QByteArray data;
+};
+
+// One request, body and form as cpp-httplib read them.
+struct Request {
+  QString path;                 // decoded, without the leading '/' and the query
+  QByteArray method;
+  QByteArray contentType;       // the Content-Type header as sent
+  QByteArray body;              // the raw body; empty for a multipart form (see form, files)
+  QMap<QString, QString> form;  // url-encoded fields, or the multipart parts without a file name
+  QList<FilePart> files;        // multipart parts with a file name, in wire order
+  quint64 connectionId = 0;     // the same for every request of one connection
+};
+
+class LocalServer : public httplib::Server {
+ public:
+  using Handler = std::function<void(const Request&, httplib::Response&)>;
+
+  explicit LocalServer(const Limits& limits = Limits());
+  ~LocalServer() override;  // close()
+
+  // Every request, whatever its method and path, goes to handler. Set before start().
+  void handleAll(Handler handler);
+
+  // Binds host:port (0: any free port) and serves on threads of its own. False when the
+  // address cannot be bound.
+  bool start(const std::string& host, int port);
+  int port() const { return port_; }
+  // Stops listening, closes every connection and waits for the handlers to return. A
+  // handler that waits for something must be released first, or close() waits for it.
+  void close();
+
+  // Closes the connection of the request this thread is handling without an answer: the
+  // client sees the connection end. The handler's response is not sent.
+  static void dropCurrentConnection();
+  // Runs fn on this thread once the answer to the request it is handling has been written
+  // (or could not be).
+  static void whenAnswered(std::function<void()> fn);
+
+ private:
+  class Connection;
+  bool process_and_close_socket(socket_t sock) override;
+  static void sendBusyAndClose(socket_t sock);
+  static thread_local Connection* current_;  // the connection this thread serves
+
+  Limits limits_;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> closing_{false};
+  std::atomic<bool> listenEnded_{false};
+  std::atomic<int> active_{0};
+  std::atomic<quint64> nextConnectionId_{1};
+  std::mutex mutex_;
+  std::set<socket_t> sockets_;  // open connections, shut down by close()
+};
+
+}  // namespace kvr::http
