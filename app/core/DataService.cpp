@@ -100,15 +100,10 @@ struct Transfer {
 };
 using TransferDone = std::function<void(const Transfer&)>;
 
-// Reads at most this much ahead of the body we have taken, so that an
-// oversized answer is refused before it fills memory.
-constexpr qint64 kReadAhead = 256 * 1024;
-
 // Watches one reply: its time-out for the whole transfer, the answer-size
 // cap while the body arrives, and the end. `done` runs once, unless the
 // network is closed first.
 void watch(QNetworkReply* reply, TransferDone done) {
-    auto body = std::make_shared<QByteArray>();
     auto refused = std::make_shared<QString>();
     const qint64 cap = Settings::value(QString::fromLatin1(Settings::MaxAnswerBytes)).toLongLong();
     const double seconds = Settings::value(QString::fromLatin1(Settings::TimeoutSeconds)).toDouble();
@@ -118,7 +113,6 @@ void watch(QNetworkReply* reply, TransferDone done) {
             reply->abort();
         }
     };
-    reply->setReadBufferSize(kReadAhead);
     if (seconds > 0) {
         auto* timer = new QTimer(reply);
         timer->setSingleShot(true);
@@ -128,31 +122,29 @@ void watch(QNetworkReply* reply, TransferDone done) {
         timer->start(std::chrono::milliseconds(qint64(seconds * 1000)));
     }
     if (cap > 0) {
+        // The body waits in the reply; reading no further than one byte past
+        // the cap keeps an oversized answer from filling memory before it is refused.
+        reply->setReadBufferSize(cap + 1);
         auto tooLarge = [cap](qint64 n) { return n > cap; };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse, tooLarge, cap] {
             if (tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()))
                 refuse(QStringLiteral("answer announced larger than %1 bytes").arg(cap));
         });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, refuse, tooLarge, cap] {
-            *body += reply->readAll();
-            if (tooLarge(body->size())) {
-                body->clear();
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [refuse, tooLarge, cap](qint64 received, qint64) {
+            if (tooLarge(received))
                 refuse(QStringLiteral("answer larger than %1 bytes").arg(cap));
-            }
         });
     }
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, refused, done] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, refused, done] {
         reply->deleteLater();
         if (g_networkClosed)
             return;
         Transfer t;
         t.failed = !refused->isEmpty() || transportFailed(reply);
-        if (t.failed) {
+        if (t.failed)
             t.error = refused->isEmpty() ? reply->errorString() : *refused;
-        } else {
-            t.body = std::move(*body);
-            t.body += reply->readAll();
-        }
+        else
+            t.body = reply->readAll();
         done(t);
     });
 }
