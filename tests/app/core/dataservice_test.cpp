@@ -349,6 +349,25 @@ TEST_F(DataServiceTest, DebugLogMasksSecretsAtAnyDepth) {
     EXPECT_TRUE(all.contains("\"userName\"")) << "other keys stay readable";
 }
 
+TEST_F(DataServiceTest, DebugLogOfALargeAnswerIsItsSizeAndAMaskedStart) {
+    static QStringList lines;
+    lines.clear();
+    QLoggingCategory::setFilterRules("kvr.service.debug=true");
+    auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
+    // The 4 KB cut falls inside the password, which has a blank in it.
+    QByteArray body = R"({"state":1,"msg":"ok","data":{"pad":")";
+    body += QByteArray(4066 - body.size(), 'p') + R"(","password":"SECRET one TWO three"},"tail":")";
+    body += QByteArray(200000, 't') + R"("})";
+    fake.answerCmd("10005", Reply::raw(body));
+    ASSERT_TRUE(send(cmd("10005")).ok);
+    qInstallMessageHandler(previous);
+    const QString all = lines.join('\n');
+    EXPECT_LT(all.size(), 6000);
+    EXPECT_TRUE(all.contains(QString::number(body.size()))) << "the size is logged";
+    for (const char* part : {"SECRET", "one", "TWO"})
+        EXPECT_FALSE(all.contains(part)) << part;
+}
+
 TEST_F(DataServiceTest, LogoutSendsTheTokenKeepsTheSessionAndClearsTheBadge) {
     signIn();
     app->newMessageCount = 4;
