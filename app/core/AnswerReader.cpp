@@ -14,15 +14,6 @@ namespace {
 
 namespace dom = simdjson::dom;
 
-// The text of a number, as a parsed QJsonDocument would give it: integers a
-// double holds exactly keep their digits, every other number the shortest text
-// of its double.
-QString numberText(double d) {
-    if (d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
-        return QString::number(qint64(d));
-    return QString::number(d, 'g', QLocale::FloatingPointShortest);
-}
-
 class Converter {
 public:
     QVariant value(dom::element e) {
@@ -46,12 +37,12 @@ public:
             // Digits a double keeps exactly are copied; longer ones round as a double would.
             if (n > -9007199254740992LL && n < 9007199254740992LL)
                 return QString::number(n);
-            return numberText(double(n));
+            return AnswerReader::numberText(double(n));
         }
         case dom::element_type::UINT64:
-            return numberText(double(uint64_t(e)));
+            return AnswerReader::numberText(double(uint64_t(e)));
         case dom::element_type::DOUBLE:
-            return numberText(double(e));
+            return AnswerReader::numberText(double(e));
         case dom::element_type::BOOL:
             return bool(e) ? QStringLiteral("1") : QStringLiteral("0");
         case dom::element_type::NULL_VALUE:
@@ -98,6 +89,12 @@ bool blank(const QByteArray& json) {
 }
 
 }  // namespace
+
+QString AnswerReader::numberText(double d) {
+    if (d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
 
 bool AnswerReader::read(const QByteArray& json, QVariant* out) {
     if (blank(json)) {

@@ -16,6 +16,10 @@ class AnswerReader {
 public:
     static constexpr int maxDepth = 512;
     static bool read(const QByteArray& json, QVariant* out);
+    // The text of a JSON number, as a parsed document gives it: integers a
+    // double holds exactly keep their digits, every other number the shortest
+    // text of its double.
+    static QString numberText(double d);
 };
 
 } // namespace kvr

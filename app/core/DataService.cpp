@@ -37,7 +37,12 @@ namespace {
 // while the application object still exists.
 bool g_networkClosed = false;
 
-void closeNetwork(QNetworkAccessManager* nam);
+void closeNetwork(QNetworkAccessManager* nam) {
+    g_networkClosed = true;
+    for (QNetworkReply* reply : nam->findChildren<QNetworkReply*>())
+        reply->abort();
+    delete nam;
+}
 
 QNetworkAccessManager* network() {
     static QNetworkAccessManager* nam = [] {
@@ -47,13 +52,6 @@ QNetworkAccessManager* network() {
         return m;
     }();
     return g_networkClosed ? nullptr : nam;
-}
-
-void closeNetwork(QNetworkAccessManager* nam) {
-    g_networkClosed = true;
-    for (QNetworkReply* reply : nam->findChildren<QNetworkReply*>())
-        reply->abort();
-    delete nam;
 }
 
 const QString kNetworkError = QStringLiteral("网络错误");
@@ -150,14 +148,13 @@ void watch(QNetworkReply* reply, TransferDone done) {
 }
 
 // Posts a form to the server; the head-photo download and every request share it.
-bool postForm(const QString& url, const QList<QPair<QString, QString>>& fields, TransferDone done) {
+void postForm(const QString& url, const QList<QPair<QString, QString>>& fields, TransferDone done) {
     QNetworkAccessManager* nam = network();
     if (!nam)
-        return false;
+        return;
     QNetworkRequest req{QUrl(url)};
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     watch(nam->post(req, formEncode(fields)), std::move(done));
-    return true;
 }
 
 constexpr qsizetype kLoggedAnswerBytes = 4096;
@@ -249,12 +246,8 @@ QVariant normalisedMember(const QJsonValue& value) {
     }
     case QJsonValue::String:
         return value.toString();
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
+    case QJsonValue::Double:
+        return AnswerReader::numberText(value.toDouble());
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     default:
