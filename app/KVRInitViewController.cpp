@@ -95,13 +95,11 @@ void KVRInitViewController::_loadAppVersionData() {
                                  if (!self || self->m_waiting != Waiting::Version)
                                      return;
                                  self->m_waiting = Waiting::Nothing;
-                                 if (!ok) {
-                                     self->_initRootCtrl();
-                                     return;
-                                 }
                                  const QVariantMap data = answer.value(QStringLiteral("data")).toMap();
                                  const QString server = data.value(QStringLiteral("apkVersion")).toString();
-                                 if (!needsUpdate(server, self->m_appVersion)) {
+                                 // A success without a version is a failed check: offering the
+                                 // update for it would lock every member out at every start.
+                                 if (!ok || server.isEmpty() || !needsUpdate(server, self->m_appVersion)) {
                                      self->_initRootCtrl();
                                      return;
                                  }

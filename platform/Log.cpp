@@ -21,9 +21,10 @@ bool isSecretKey(QStringView key) {
 }
 
 QString maskSecrets(const QString& jsonText) {
-    // A string value (with escapes) or a bare scalar after a secret key.
+    // A string value (with escapes; cut short where the text is an excerpt)
+    // or a bare scalar after a secret key.
     static const QRegularExpression re(QStringLiteral(
-        R"re("(password|newPassword|oldPassword|pkCode|pin)"(\s*:\s*)("(?:[^"\\]|\\.)*"|[^,}\]\s]+))re"));
+        R"re("(password|newPassword|oldPassword|pkCode|pin)"(\s*:\s*)("(?:[^"\\]|\\.)*(?:"|\\?$)|[^,}\]\s]+))re"));
     QString out = jsonText;
     out.replace(re, QStringLiteral("\"\\1\"\\2\"") + kMask + QStringLiteral("\""));
     return out;

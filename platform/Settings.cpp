@@ -21,6 +21,8 @@ Store& store() {
 const QHash<QString, QString>& defaults() {
     static const QHash<QString, QString> d = {
         {Settings::BaseUrl, QStringLiteral("http://127.0.0.1:5131/")},
+        {Settings::TimeoutSeconds, QStringLiteral("60")},
+        {Settings::MaxAnswerBytes, QStringLiteral("8388608")},
         {Settings::DownloadPage, QStringLiteral("http://127.0.0.1:5131/comment/AppDownload")},
         {Settings::WindowWidth, QStringLiteral("375")},
         {Settings::WindowHeight, QStringLiteral("667")},

@@ -11,6 +11,8 @@ class Settings {
 public:
     // Keys, with their environment variable (KVR_ + upper-cased, '/' -> '_').
     static constexpr const char* BaseUrl = "server/baseUrl";            // KVR_SERVER_BASEURL or KVR_BASE_URL
+    static constexpr const char* TimeoutSeconds = "server/timeoutSeconds";  // a whole transfer, fractions allowed
+    static constexpr const char* MaxAnswerBytes = "server/maxAnswerBytes";  // larger answers are refused while read
     static constexpr const char* MapKey = "map/key";
     static constexpr const char* ShareAppKey = "share/appKey";          // also the analytics key
     static constexpr const char* WechatAppId = "share/messagingAppId";

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin libglib2.0-bin
   espeak-ng
-  libcpp-httplib-dev
+  libsimdjson-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
   fonts-wqy-microhei xvfb xauth

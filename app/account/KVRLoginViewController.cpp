@@ -115,20 +115,17 @@ void KVRLoginViewController::_loadData() {
     const QString name = m_userNameTF->text();
     const QString password = m_pwdTF->text();
     QPointer<KVRLoginViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::LoginPath), DataService::loginParams(name, password),
-                             [self, name, password](bool ok, const Answer& answer) {
-                                 if (self)
-                                     self->loginAnswered(ok, answer, name, password);
-                             });
+    const bool ticked = m_checkShow;
+    // The session bookkeeping happens even when this screen is gone by then.
+    DataService::requestLogin(name, password, [self, ticked] { return self ? self->m_checkShow : ticked; },
+                              [self](bool ok, const Answer& answer) {
+                                  if (self)
+                                      self->loginAnswered(ok, answer);
+                              });
 }
 
-void KVRLoginViewController::loginAnswered(bool ok, const QVariantMap& answer, const QString& name,
-                                           const QString& password) {
+void KVRLoginViewController::loginAnswered(bool ok, const QVariantMap& answer) {
     if (ok) {
-        if (m_checkShow)
-            KeychainItem::save(name, password);
-        // The shell's first requests must already carry the new token.
-        DataService::beginSession(answer, name);
         AppDelegate::shared()->showTabShell();
         return;
     }

@@ -30,7 +30,7 @@ protected:
 
 private:
     void _loadData();
-    void loginAnswered(bool ok, const QVariantMap& answer, const QString& name, const QString& password);
+    void loginAnswered(bool ok, const QVariantMap& answer);
     void setChecked(bool on);
 
     bool m_checkShow = false;

@@ -23,19 +23,36 @@
 #include <QNetworkRequest>
 #include <QUrl>
 #include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
 
 namespace kvr {
 
 namespace {
+
+// The shared network manager lives until the application is about to quit;
+// then the transfers still running are aborted without running their
+// completions (their screens are going away) and the manager is destroyed
+// while the application object still exists.
+bool g_networkClosed = false;
+
+void closeNetwork(QNetworkAccessManager* nam) {
+    g_networkClosed = true;
+    for (QNetworkReply* reply : nam->findChildren<QNetworkReply*>())
+        reply->abort();
+    delete nam;
+}
 
 QNetworkAccessManager* network() {
     static QNetworkAccessManager* nam = [] {
         auto* m = new QNetworkAccessManager(QCoreApplication::instance());
         // A redirect to another host would carry the form (the login's password) there.
         m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m, [m] { closeNetwork(m); });
         return m;
     }();
-    return nam;
+    return g_networkClosed ? nullptr : nam;
 }
 
 const QString kNetworkError = QStringLiteral("网络错误");
@@ -74,21 +91,94 @@ bool transportFailed(QNetworkReply* reply) {
     return !acceptableContentType(reply);
 }
 
-void logAnswer(const Params& parmes, const Answer& answer) {
+// How a transfer ended: the body read, or why there is none.
+struct Transfer {
+    bool failed = false;
+    QString error;
+    QByteArray body;
+};
+using TransferDone = std::function<void(const Transfer&)>;
+
+// Watches one reply: its time-out for the whole transfer, the answer-size
+// cap while the body arrives, and the end. `done` runs once, unless the
+// network is closed first.
+void watch(QNetworkReply* reply, TransferDone done) {
+    auto refused = std::make_shared<QString>();
+    const qint64 cap = Settings::value(QString::fromLatin1(Settings::MaxAnswerBytes)).toLongLong();
+    const double seconds = Settings::value(QString::fromLatin1(Settings::TimeoutSeconds)).toDouble();
+    auto refuse = [reply, refused](const QString& why) {
+        if (refused->isEmpty()) {
+            *refused = why;
+            reply->abort();
+        }
+    };
+    if (seconds > 0) {
+        auto* timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, reply, [refuse, seconds] {
+            refuse(QStringLiteral("no complete answer within %1 s").arg(seconds));
+        });
+        timer->start(std::chrono::milliseconds(qint64(seconds * 1000)));
+    }
+    if (cap > 0) {
+        // The body waits in the reply; reading no further than one byte past
+        // the cap keeps an oversized answer from filling memory before it is refused.
+        reply->setReadBufferSize(cap + 1);
+        auto tooLarge = [cap](qint64 n) { return n > cap; };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse, tooLarge, cap] {
+            if (tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()))
+                refuse(QStringLiteral("answer announced larger than %1 bytes").arg(cap));
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [refuse, tooLarge, cap](qint64 received, qint64) {
+            if (tooLarge(received))
+                refuse(QStringLiteral("answer larger than %1 bytes").arg(cap));
+        });
+    }
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, refused, done] {
+        reply->deleteLater();
+        if (g_networkClosed)
+            return;
+        Transfer t;
+        t.failed = !refused->isEmpty() || transportFailed(reply);
+        if (t.failed)
+            t.error = refused->isEmpty() ? reply->errorString() : *refused;
+        else
+            t.body = reply->readAll();
+        done(t);
+    });
+}
+
+// Posts a form to the server; the head-photo download and every request share it.
+void postForm(const QString& url, const QList<QPair<QString, QString>>& fields, TransferDone done) {
+    QNetworkAccessManager* nam = network();
+    if (!nam)
+        return;
+    QNetworkRequest req{QUrl(url)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    watch(nam->post(req, formEncode(fields)), std::move(done));
+}
+
+constexpr qsizetype kLoggedAnswerBytes = 4096;
+
+void logAnswer(const Params& parmes, const QByteArray& body, const Answer& answer) {
     if (!lcService().isDebugEnabled())
         return;
     const QString cmd = parmes.value(QStringLiteral("cmd")).toString();
-    const QString text = DataService::DataTOjsonString(maskSecrets(QVariant(answer)));
+    // Only the start of the body, as sent: a large answer is never written out again.
+    QString text = maskSecrets(QString::fromUtf8(body.left(kLoggedAnswerBytes)));
+    if (body.size() > kLoggedAnswerBytes)
+        text += QStringLiteral("…");
     const QString msg = answer.value(QStringLiteral("msg")).toString();
     qCDebug(lcService).noquote() << QStringLiteral("%1请求返回：%2-\n返回msg:%3").arg(cmd, text, msg);
     qCDebug(lcService).noquote() << QStringLiteral("返回msg：%1").arg(msg);
+    qCDebug(lcService).noquote() << QStringLiteral("answer: %1 bytes").arg(body.size());
 }
 
-void handleAnswer(const Params& parmes, const QVariant& normalised, const Completion& block) {
+void handleAnswer(const Params& parmes, const QByteArray& body, const QVariant& normalised, const Completion& block) {
     ActivityOverlay::dismiss();
     const Answer answer = normalised.toMap();
-    logAnswer(parmes, answer);
-    const qint64 state = DataService::integerValue(answer.value(QStringLiteral("state")));
+    logAnswer(parmes, body, answer);
+    const int state = DataService::integerValue(answer.value(QStringLiteral("state")));
     AppDelegate* app = AppDelegate::shared();
     if (state == -1) {
         app->alertCount += 1;
@@ -115,7 +205,7 @@ QString DataService::urlFor(const char* path) {
     return Settings::baseUrl() + QLatin1String(path);
 }
 
-qint64 DataService::integerValue(const QVariant& v) {
+int DataService::integerValue(const QVariant& v) {
     const QString s = v.toString();
     qsizetype i = 0;
     while (i < s.size() && s[i].isSpace())
@@ -123,24 +213,28 @@ qint64 DataService::integerValue(const QVariant& v) {
     bool negative = false;
     if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
         negative = s[i++] == QLatin1Char('-');
+    // Read in 64 bits, stopping once past the int range, then clamp: a count
+    // of 2^32 + 1 must not wrap round to 1.
+    constexpr qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
     qint64 n = 0;
-    for (; i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); ++i) {
-        if (n > (std::numeric_limits<qint64>::max() - 9) / 10)
-            break;
+    for (; i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9') && n <= limit; ++i)
         n = n * 10 + (s[i].unicode() - '0');
-    }
-    return negative ? -n : n;
+    if (negative)
+        n = -n;
+    return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-QVariant DataService::filterNilOrNULL(const QJsonValue& value) {
+namespace {
+
+// A value inside an object or a list: containers in turn, null the empty text,
+// every other value its text.
+QVariant normalisedMember(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::Object: {
         const QJsonObject o = value.toObject();
         QVariantMap m;
-        for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
-            const QJsonValue v = it.value();
-            m.insert(it.key(), v.isNull() ? QVariant(QString()) : filterNilOrNULL(v));
-        }
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it)
+            m.insert(it.key(), normalisedMember(it.value()));
         return m;
     }
     case QJsonValue::Array: {
@@ -148,22 +242,27 @@ QVariant DataService::filterNilOrNULL(const QJsonValue& value) {
         QVariantList l;
         l.reserve(a.size());
         for (const QJsonValue& v : a)
-            l.append(v.isNull() ? QVariant(QString()) : filterNilOrNULL(v));
+            l.append(normalisedMember(v));
         return l;
     }
     case QJsonValue::String:
         return value.toString();
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
+    case QJsonValue::Double:
+        return AnswerReader::numberText(value.toDouble());
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     default:
-        return {};   // a top-level null or nothing: no answer
+        return QString();
     }
+}
+
+} // namespace
+
+QVariant DataService::filterNilOrNULL(const QJsonValue& value) {
+    // Only an object or a list is an answer; a bare text, number or null is none.
+    if (!value.isObject() && !value.isArray())
+        return {};
+    return normalisedMember(value);
 }
 
 QString DataService::DataTOjsonString(const QVariant& object) {
@@ -181,24 +280,21 @@ void DataService::requestData(const QString& url, const Params& parmes, Completi
     qCDebug(lcService).noquote() << QStringLiteral("-data参数:-%1").arg(maskSecrets(data));
     const QString pkCode = url == base + QLatin1String(LoginPath) ? QStringLiteral("pkCode") : getPkCode().value(0);
 
-    QNetworkRequest req{QUrl(url)};
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    const QByteArray body = formEncode({{QStringLiteral("data"), data},
-                                        {QStringLiteral("pkCode"), pkCode},
-                                        {QStringLiteral("version"), QLatin1String(ProtocolVersion)}});
-    QNetworkReply* reply = network()->post(req, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, parmes, block] {
-        reply->deleteLater();
-        QVariant normalised;
-        if (transportFailed(reply) || !AnswerReader::read(reply->readAll(), &normalised)) {
-            ActivityOverlay::dismiss();
-            qCDebug(lcService) << "request failed:" << reply->errorString();
-            if (block)
-                block(false, networkErrorAnswer());
-            return;
-        }
-        handleAnswer(parmes, normalised, block);
-    });
+    postForm(url,
+             {{QStringLiteral("data"), data},
+              {QStringLiteral("pkCode"), pkCode},
+              {QStringLiteral("version"), QLatin1String(ProtocolVersion)}},
+             [parmes, block](const Transfer& t) {
+                 QVariant normalised;
+                 if (t.failed || !AnswerReader::read(t.body, &normalised)) {
+                     ActivityOverlay::dismiss();
+                     qCDebug(lcService).noquote() << "request failed:" << (t.failed ? t.error : QStringLiteral("not JSON"));
+                     if (block)
+                         block(false, networkErrorAnswer());
+                     return;
+                 }
+                 handleAnswer(parmes, t.body, normalised, block);
+             });
 }
 
 QStringList DataService::getPkCode() {
@@ -207,12 +303,6 @@ QStringList DataService::getPkCode() {
         return {QString(), QString(), QString()};
     return {s->value(QStringLiteral("pkCode")).toString(), s->value(QStringLiteral("memberId")).toString(),
             s->value(QStringLiteral("memberSysId")).toString()};
-}
-
-Params DataService::loginParams(const QString& name, const QString& passwd) {
-    return {{QStringLiteral("loginID"), name},
-            {QStringLiteral("password"), passwd},
-            {QStringLiteral("deviceCode"), Device::deviceCode()}};
 }
 
 bool DataService::isDeviceBindingAnswer(const Answer& answer) {
@@ -229,25 +319,49 @@ void DataService::beginSession(const Answer& loginAnswer, const QString& loginNa
     getUserHeadImage([](const QImage&) {}, true);
 }
 
-void DataService::loginWithName(const QString& name, const QString& passwd, std::function<void(bool)> returnBlock) {
-    requestData(urlFor(LoginPath), loginParams(name, passwd), [name, passwd, returnBlock](bool ok, const Answer& answer) {
-        AppDelegate* app = AppDelegate::shared();
-        if (ok) {
-            if (app->isRecordPassword)
-                KeychainItem::save(name, passwd);
-            beginSession(answer, name);
-            if (returnBlock)
-                returnBlock(true);
+void DataService::requestLogin(const QString& name, const QString& passwd, std::function<bool()> remember,
+                               Completion block) {
+    const Params params{{QStringLiteral("loginID"), name},
+                        {QStringLiteral("password"), passwd},
+                        {QStringLiteral("deviceCode"), Device::deviceCode()}};
+    requestData(urlFor(LoginPath), params, [name, passwd, remember, block](bool ok, const Answer& answer) {
+        if (!ok) {
+            if (block)
+                block(false, answer);
             return;
         }
-        if (isDeviceBindingAnswer(answer)) {
-            Q_EMIT app->deviceBindingRequested(name, answer.value(QStringLiteral("msg")).toString());
+        // A success without a session to hold is no login: its msg is a success text.
+        const QVariant data = answer.value(QStringLiteral("data"));
+        if (data.typeId() != QMetaType::QVariantMap || data.toMap().value(QStringLiteral("pkCode")).toString().isEmpty()) {
+            qCWarning(lcService) << "login answered success without a session";
+            if (block)
+                block(false, networkErrorAnswer());
             return;
         }
-        alertMessage(answer.value(QStringLiteral("msg")));
-        if (returnBlock)
-            returnBlock(false);
+        if (remember && remember())
+            KeychainItem::save(name, passwd);
+        beginSession(answer, name);
+        if (block)
+            block(true, answer);
     });
+}
+
+void DataService::loginWithName(const QString& name, const QString& passwd, std::function<void(bool)> returnBlock) {
+    requestLogin(name, passwd, [] { return AppDelegate::shared()->isRecordPassword; },
+                 [name, returnBlock](bool ok, const Answer& answer) {
+                     if (ok) {
+                         if (returnBlock)
+                             returnBlock(true);
+                         return;
+                     }
+                     if (isDeviceBindingAnswer(answer)) {
+                         Q_EMIT AppDelegate::shared()->deviceBindingRequested(name, answer.value(QStringLiteral("msg")).toString());
+                         return;
+                     }
+                     alertMessage(answer.value(QStringLiteral("msg")));
+                     if (returnBlock)
+                         returnBlock(false);
+                 });
 }
 
 void DataService::logout() {
@@ -282,25 +396,38 @@ void DataService::uploadFiles(const FileParts& files, const QString& url, Comple
         part.setBody(bytes);
         multi->append(part);
     }
-    QNetworkReply* reply = network()->post(QNetworkRequest(QUrl(url)), multi);
+    QNetworkAccessManager* nam = network();
+    if (!nam) {
+        delete multi;
+        return;
+    }
+    QNetworkReply* reply = nam->post(QNetworkRequest(QUrl(url)), multi);
     multi->setParent(reply);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, block] {
-        reply->deleteLater();
+    watch(reply, [block](const Transfer& t) {
         ActivityOverlay::dismiss();
         QVariant normalised;
-        if (transportFailed(reply) || !AnswerReader::read(reply->readAll(), &normalised)) {
+        if (t.failed || !AnswerReader::read(t.body, &normalised)) {
             if (block)
                 block(false, networkErrorAnswer());
             return;
         }
         const Answer answer = normalised.toMap();
-        const qint64 state = integerValue(answer.value(QStringLiteral("state")));
+        const int state = integerValue(answer.value(QStringLiteral("state")));
         if (state == -1)
             return;
         if (block)
             block(state == 1, answer);
     });
 }
+
+namespace {
+
+// The head photo kept in the user defaults is read at every start: only a
+// real, modest picture is worth keeping there.
+constexpr qsizetype kMaxCachedPhotoBytes = 2 * 1024 * 1024;
+constexpr int kMaxCachedPhotoSide = 2048;
+
+} // namespace
 
 void DataService::getUserHeadImage(std::function<void(const QImage&)> block, bool isCleanCache) {
     const QString key = QLatin1String(UserDefaults::HeadImage);
@@ -313,29 +440,26 @@ void DataService::getUserHeadImage(std::function<void(const QImage&)> block, boo
     const QStringList triple = getPkCode();
     const QString data = DataTOjsonString(QVariantMap{{QStringLiteral("memberId"), triple.value(2)},
                                                       {QStringLiteral("type"), QStringLiteral("photo")}});
-    QNetworkRequest req{QUrl(urlFor(DownloadPath))};
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    const QByteArray body = formEncode({{QStringLiteral("memberSysId"), triple.value(2)},
-                                        {QStringLiteral("pkCode"), triple.value(0)},
-                                        {QStringLiteral("version"), QLatin1String(ProtocolVersion)},
-                                        {QStringLiteral("data"), data}});
-    QNetworkReply* reply = network()->post(req, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, block, key] {
-        reply->deleteLater();
-        const QByteArray bytes = transportFailed(reply) ? QByteArray() : reply->readAll();
-        const QImage img = QImage::fromData(bytes);
-        if (bytes.isEmpty()) {
-            UserDefaults::remove(key);
-            return;
-        }
-        // Only a picture is worth keeping: anything else would be shown as a broken photo later.
-        if (img.isNull())
-            UserDefaults::remove(key);
-        else
-            UserDefaults::setValue(key, bytes);
-        if (block)
-            block(img);
-    });
+    postForm(urlFor(DownloadPath),
+             {{QStringLiteral("memberSysId"), triple.value(2)},
+              {QStringLiteral("pkCode"), triple.value(0)},
+              {QStringLiteral("version"), QLatin1String(ProtocolVersion)},
+              {QStringLiteral("data"), data}},
+             [block, key](const Transfer& t) {
+                 if (t.failed || t.body.isEmpty()) {
+                     UserDefaults::remove(key);
+                     return;
+                 }
+                 const QImage img = QImage::fromData(t.body);
+                 const bool keep = !img.isNull() && t.body.size() <= kMaxCachedPhotoBytes
+                                   && img.width() <= kMaxCachedPhotoSide && img.height() <= kMaxCachedPhotoSide;
+                 if (keep)
+                     UserDefaults::setValue(key, t.body);
+                 else
+                     UserDefaults::remove(key);
+                 if (block)
+                     block(img);
+             });
 }
 
 void DataService::heartCheck() {
@@ -343,9 +467,9 @@ void DataService::heartCheck() {
         if (!ok)
             return;
         AppDelegate* app = AppDelegate::shared();
-        const qint64 n = integerValue(answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("unreadMsgCount")));
+        const int n = integerValue(answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("unreadMsgCount")));
         if (n > app->newMessageCount) {
-            app->newMessageCount = int(n);
+            app->newMessageCount = n;
             receiveMessageNotification();
             Q_EMIT app->unreadCountRose();
         }

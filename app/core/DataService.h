@@ -41,9 +41,9 @@ public:
     static void requestData(const QString& url, const Params& parmes, Completion block);
     static QVariant filterNilOrNULL(const QJsonValue& value);
     static QString DataTOjsonString(const QVariant& object);   // null text when not writable
-    // Reads a text the way the server's integers are read: leading blanks,
-    // an optional sign and digits; anything else counts as 0.
-    static qint64 integerValue(const QVariant& v);
+    // Every integer from the server is read here: leading blanks, an optional
+    // sign and digits (anything else counts as 0), clamped to the int range.
+    static int integerValue(const QVariant& v);
 
     // Session.
     static QStringList getPkCode();   // pkCode, memberId, memberSysId
@@ -51,6 +51,14 @@ public:
     // login name it was opened with, reset the session-expiry count and
     // refresh the cached head photo.
     static void beginSession(const Answer& loginAnswer, const QString& loginName);
+    // Sends a login (the login screen's and the programmatic one). A "success"
+    // without a session (`data` an object with a non-empty pkCode) completes
+    // as a failure with the client's own failure answer. On success, before
+    // the completion and whether or not its screen still exists: the login is
+    // remembered when `remember` says so, the session kept, the session-expiry
+    // count reset and the cached head photo refreshed.
+    static void requestLogin(const QString& name, const QString& passwd, std::function<bool()> remember,
+                             Completion block);
     static void loginWithName(const QString& name, const QString& passwd, std::function<void(bool)> returnBlock);
     static void logout();
     static void jumpToLogin();
@@ -76,8 +84,6 @@ public:
 
     // The login answer's device-binding case: `data` is an object with code "3".
     static bool isDeviceBindingAnswer(const Answer& answer);
-    // The parameter object of a login request.
-    static Params loginParams(const QString& name, const QString& passwd);
 };
 
 } // namespace kvr

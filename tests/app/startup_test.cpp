@@ -13,6 +13,7 @@
 #include "app/KVRTabBarController.h"
 #include "platform/Application.h"
 #include "platform/Reachability.h"
+#include "platform/Settings.h"
 #include "platform/NavigationController.h"
 #include "platform/UserDefaults.h"
 #include "platform/Widgets.h"
@@ -98,7 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"MajorDiffers", "1.2.0", [] { return StartupTest::version("2.2.0"); }, true},
         VersionCase{"EqualWithoutDots", "2", [] { return StartupTest::version("2"); }, false},
         VersionCase{"MissingSecondPart", "2.0", [] { return StartupTest::version("2"); }, true},
-        VersionCase{"MissingVersion", "1.0.0", [] { return Reply::ok(QJsonObject{}); }, true},
+        // A success without a usable version is a failed check, not an update.
+        VersionCase{"MissingVersion", "1.0.0", [] { return Reply::ok(QJsonObject{}); }, false},
+        VersionCase{"EmptyVersion", "1.0.0", [] { return StartupTest::version(""); }, false},
+        VersionCase{"DataNotAnObject", "1.0.0", [] { return Reply::ok(QJsonValue("9.0")); }, false},
+        VersionCase{"TimedOut", "1.0.0",
+                    [] {
+                        Settings::setOverride(QString::fromLatin1(Settings::TimeoutSeconds), "0.3");
+                        return StartupTest::version("9.0").held("never");
+                    },
+                    false},
         VersionCase{"FailureAnswer", "1.0.0", [] { return Reply::fail("服务器维护中"); }, false},
         VersionCase{"NoAnswer", "1.0.0", [] { return Reply::status(500); }, false},
         VersionCase{"SessionExpiry", "1.0.0", [] { return Reply::expired(); }, false}),

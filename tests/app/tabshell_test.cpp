@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <limits>
 
 #include "ServiceTest.h"
 #include "app/core/DataService.h"
@@ -162,6 +163,27 @@ TEST_F(TabShellTest, HeartbeatRaisesTheBadgeNotifiesAndShowsTheDotOnlyWhenTheCou
     EXPECT_EQ(hb.data, "");
     EXPECT_EQ(hb.pkCode, "TOKEN-1");
     EXPECT_EQ(fake.requestsTo("hb/heart.json").size(), beats.size());
+}
+
+TEST_F(TabShellTest, CountsOutsideTheIntRangeNeitherWrapNorNotifyAgain) {
+    signIn();
+    QSignalSpy notified(Notifications::instance(), &Notifications::scheduled);
+    build();
+    // 2^32 + 1 once read as 1, so every beat rose above the count and notified again.
+    const struct {
+        const char* count;
+        int after;
+        int notes;
+    } beats[] = {{"4294967297", std::numeric_limits<int>::max(), 1}, {"4294967297", std::numeric_limits<int>::max(), 0},
+                 {"-1", std::numeric_limits<int>::max(), 0}};
+    for (const auto& b : beats)
+        fake.queue("hb/heart.json", Reply::ok(QJsonObject{{"unreadMsgCount", b.count}}));
+    for (const auto& b : beats) {
+        nextBeat();
+        EXPECT_EQ(app->newMessageCount, b.after) << b.count;
+        EXPECT_EQ(notified.count(), b.notes) << b.count;
+        notified.clear();
+    }
 }
 
 TEST_F(TabShellTest, AFailedBeatChangesNothingAndTheNextOneStillComes) {

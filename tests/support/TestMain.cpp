@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "Ui.h"
 #include "app/core/AppDelegate.h"
@@ -33,5 +34,10 @@ int main(int argc, char** argv) {
     // Screens ask app/ for the shell, the login screen and device binding, as in the client.
     kvr::AppDelegate::shared()->connectScreens();
     testing::UnitTest::GetInstance()->listeners().Append(new PictureOnFailure);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // End as the client ends: the event loop returns, so whatever waits for
+    // aboutToQuit (the network client) is torn down while the application exists.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    app.exec();
+    return failed;
 }

@@ -205,6 +205,35 @@ TEST_P(LoginSuccess, SetsTheSessionBeforeTheShellAndRemembersOnlyWhenTicked) {
 INSTANTIATE_TEST_SUITE_P(Tick, LoginSuccess, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "Ticked" : "Unticked"; });
 
+TEST_F(LoginTest, AnAnswerAfterTheScreenWasDeletedStillKeepsTheSessionAndTheTickedLogin) {
+    rememberLogin("old", "old-pw");
+    open();
+    ASSERT_TRUE(waitUntil([&] { return login->checkShow(); }));
+    fake.answer("auth/login.json", Reply::ok(sampleSession()).held("login"));
+    fake.answer("app/file/download", Reply::status(404));
+    loginWith("13912345678", "123456");
+    ASSERT_TRUE(waitForPath("auth/login.json"));
+    window()->setRootViewController(nullptr);
+    processEvents(20);
+    ASSERT_TRUE(login.isNull());
+    fake.release("login");
+    ASSERT_TRUE(waitUntil([&] { return app->userSession.has_value(); }));
+    EXPECT_EQ(DataService::getPkCode().value(0), "TOKEN-1");
+    EXPECT_EQ(rememberedLogin().account, "13912345678");
+    EXPECT_TRUE(waitForPath("app/file/download"));
+}
+
+TEST_F(LoginTest, ASuccessWithoutASessionToastsTheNetworkErrorAndOpensNothing) {
+    open();
+    fake.answer("auth/login.json", Reply::ok(QJsonObject{{"memberId", "M1"}}, "登录成功"));
+    loginWith("13912345678", "123456");
+    ASSERT_TRUE(waitUntil([] { return !toasts().isEmpty(); }));
+    EXPECT_EQ(toasts(), QStringList{"网络错误"});
+    processEvents(50);
+    EXPECT_FALSE(shellIsRoot());
+    EXPECT_FALSE(app->userSession.has_value());
+}
+
 TEST_F(LoginTest, FailuresToastTheMessageAndKeepTheFields) {
     open();
     fake.queue("auth/login.json", Reply::fail("密码错误"));

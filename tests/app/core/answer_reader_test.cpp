@@ -36,6 +36,7 @@ TEST(AnswerReaderTest, RefusesWhatIsNotJson) {
     const QByteArray cases[] = {
         "{", "{\"a\":}", "{\"a\" 1}", "[1,]", "{\"a\":1,}", "tru", "01", "1.", "-", "\"unterminated",
         "\"bad \\x escape\"", "\"\\u12G4\"", "{} trailing", "<html></html>", "\"raw\ttab\"",
+        "{\"bad utf-8\":\"\xff\xfe\"}",
         QByteArray(600, '[') + QByteArray(600, ']'),
     };
     for (const QByteArray& c : cases) {
@@ -44,10 +45,14 @@ TEST(AnswerReaderTest, RefusesWhatIsNotJson) {
     }
 }
 
-TEST(AnswerReaderTest, EmptyBodyAndNullReadAsNothing) {
-    for (const QByteArray& c : {QByteArray(""), QByteArray("  \n"), QByteArray("null")}) {
+TEST(AnswerReaderTest, EmptyBodyAndBareValuesReadAsNothing) {
+    // Only an object or a list is an answer, read or normalised.
+    for (const QByteArray& c : {QByteArray(""), QByteArray("  \n"), QByteArray("null"), QByteArray("\"bare text\""),
+                                QByteArray("42"), QByteArray("-1.5"), QByteArray("true")}) {
         QVariant got = QStringLiteral("sentinel");
-        ASSERT_TRUE(AnswerReader::read(c, &got));
+        ASSERT_TRUE(AnswerReader::read(c, &got)) << c.constData();
         EXPECT_FALSE(got.isValid()) << c.constData();
+        if (!c.trimmed().isEmpty())
+            EXPECT_FALSE(viaDocument(c).isValid()) << c.constData();
     }
 }

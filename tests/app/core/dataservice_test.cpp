@@ -4,7 +4,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTimer>
+#include <limits>
 
 #include "ServiceTest.h"
 #include "app/core/DataService.h"
@@ -167,23 +170,105 @@ TEST_F(DataServiceTest, AnswersOfAnyShapeEndInAFailedCompletion) {
     EXPECT_EQ(toasts(), QStringList{"网络错误"});
 }
 
-TEST_F(DataServiceTest, HugeAndDeeplyNestedAnswersNeitherCrashNorHang) {
-    QByteArray big = R"({"state":1,"msg":"big","data":{"list":[)";
-    const QByteArray item = R"({"vin":"LVSHCAMB1CE012345","name":"澜途达一号","lat":"30.123456","lng":"120.654321"},)";
-    while (big.size() < 10 * 1024 * 1024)
-        big += item;
-    big.chop(1);
-    big += "]}}";
-    fake.answerCmd("10005", Reply::raw(big));
+// A body of exactly n bytes that is a valid answer.
+QByteArray answerOfSize(qsizetype n) {
+    QByteArray body = R"({"state":1,"msg":")";
+    const QByteArray tail = "\"}";
+    body += QByteArray(n - body.size() - tail.size(), 'x') + tail;
+    return body;
+}
+
+TEST_F(DataServiceTest, AnswersPastTheSizeCapAreTransportFailures) {
+    Settings::setOverride(QString::fromLatin1(Settings::MaxAnswerBytes), "4096");
+    const struct {
+        const char* what;
+        QByteArray body;
+        bool ok;
+    } cases[] = {
+        {"exactly the cap", answerOfSize(4096), true},
+        {"one byte past", answerOfSize(4097), false},
+        {"far past", answerOfSize(3 * 1024 * 1024), false},
+    };
+    for (const auto& c : cases) {
+        fake.answerCmd("10005", Reply::raw(c.body));
+        const Result r = send(cmd("10005"));
+        ASSERT_TRUE(r.called) << c.what;
+        EXPECT_EQ(r.ok, c.ok) << c.what;
+        if (!c.ok)
+            EXPECT_EQ(r.answer, (QVariantMap{{"msg", "网络错误"}})) << c.what;
+        EXPECT_FALSE(ActivityOverlay::isVisible()) << c.what;
+    }
+}
+
+TEST_F(DataServiceTest, OversizedAndDeeplyNestedAnswersAreRefusedCheaply) {
+    // Past the default cap of 8 MB: refused while it arrives, never parsed.
+    fake.answerCmd("10005", Reply::raw(QByteArray(9 * 1024 * 1024, ' ') + "{}"));
     Result r = send(cmd("10005"));
-    ASSERT_TRUE(r.ok);
-    EXPECT_GT(r.answer.value("data").toMap().value("list").toList().size(), 100000);
+    ASSERT_TRUE(r.called);
+    EXPECT_EQ(r.answer, (QVariantMap{{"msg", "网络错误"}}));
 
     QByteArray deep = R"({"state":1,"data":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
     fake.answerCmd("10005", Reply::raw(deep));
     r = send(cmd("10005"));
     EXPECT_TRUE(r.called);
     EXPECT_FALSE(r.ok);
+}
+
+TEST_F(DataServiceTest, ATimedOutRequestCompletesAsATransportFailure) {
+    Settings::setOverride(QString::fromLatin1(Settings::TimeoutSeconds), "0.3");
+    fake.answerCmd("10005", Reply::ok().held("never"));
+    auto r = std::make_shared<Result>();
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), cmd("10005"),
+                             [r](bool ok, const QVariantMap& a) {
+                                 r->calls++;
+                                 r->ok = ok;
+                                 r->answer = a;
+                             });
+    EXPECT_TRUE(ActivityOverlay::isVisible());
+    ASSERT_TRUE(waitUntil([&] { return r->calls > 0; }, 3000));
+    EXPECT_FALSE(r->ok);
+    EXPECT_EQ(r->answer, (QVariantMap{{"msg", "网络错误"}}));
+    EXPECT_FALSE(ActivityOverlay::isVisible());
+    fake.release("never");
+    processEvents(100);
+    EXPECT_EQ(r->calls, 1) << "a late answer completes nothing";
+}
+
+TEST_F(DataServiceTest, ServerIntegersAreClampedToTheIntRange) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"4294967297", std::numeric_limits<int>::max()},  // 2^32 + 1 must not wrap to 1
+        {"-4294967297", std::numeric_limits<int>::min()},
+        {"99999999999999999999999999", std::numeric_limits<int>::max()},
+        {"2147483647", 2147483647},
+        {"-1", -1},
+        {" +12abc", 12},
+        {"abc", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataService::integerValue(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+TEST_F(DataServiceTest, RequestsInFlightAtQuitAreAbortedWithoutTheirCompletions) {
+    fake.answerCmd("10005", Reply::ok().held("late"));
+    int calls = 0;
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), cmd("10005"),
+                             [&](bool, const QVariantMap&) { ++calls; });
+    ASSERT_TRUE(waitForRequests(1));
+    // Leave the application as the client does: its event loop ends.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    fake.release("late");
+    processEvents(200);
+    EXPECT_EQ(calls, 0);
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), cmd("10005"),
+                             [&](bool, const QVariantMap&) { ++calls; });
+    processEvents(200);
+    EXPECT_EQ(fake.count(), 1) << "nothing is sent once the application is leaving";
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(DataServiceTest, AnswersArriveInAnyOrderEachToItsOwnCompletion) {
@@ -262,6 +347,25 @@ TEST_F(DataServiceTest, DebugLogMasksSecretsAtAnyDepth) {
     for (const char* secret : {"hunter22", "old-pass-1", "new-pass-2", "SERVER-SECRET", "4321", "TOKEN-1"})
         EXPECT_FALSE(all.contains(secret)) << secret;
     EXPECT_TRUE(all.contains("\"userName\"")) << "other keys stay readable";
+}
+
+TEST_F(DataServiceTest, DebugLogOfALargeAnswerIsItsSizeAndAMaskedStart) {
+    static QStringList lines;
+    lines.clear();
+    QLoggingCategory::setFilterRules("kvr.service.debug=true");
+    auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
+    // The 4 KB cut falls inside the password, which has a blank in it.
+    QByteArray body = R"({"state":1,"msg":"ok","data":{"pad":")";
+    body += QByteArray(4066 - body.size(), 'p') + R"(","password":"SECRET one TWO three"},"tail":")";
+    body += QByteArray(200000, 't') + R"("})";
+    fake.answerCmd("10005", Reply::raw(body));
+    ASSERT_TRUE(send(cmd("10005")).ok);
+    qInstallMessageHandler(previous);
+    const QString all = lines.join('\n');
+    EXPECT_LT(all.size(), 6000);
+    EXPECT_TRUE(all.contains(QString::number(body.size()))) << "the size is logged";
+    for (const char* part : {"SECRET", "one", "TWO"})
+        EXPECT_FALSE(all.contains(part)) << part;
 }
 
 TEST_F(DataServiceTest, LogoutSendsTheTokenKeepsTheSessionAndClearsTheBadge) {
@@ -345,6 +449,46 @@ TEST_F(DataServiceTest, RedirectsAreFollowedOnlyOnTheSameServerSoThePasswordNeve
     }
     processEvents(50);
     EXPECT_EQ(elsewhere.count(), 0) << "nothing, least of all the password, reaches another host";
+}
+
+TEST_F(DataServiceTest, ALoginSuccessWithoutASessionIsAFailure) {
+    const struct {
+        const char* what;
+        QJsonValue data;
+    } cases[] = {
+        {"no data", QJsonValue(QJsonValue::Null)},
+        {"data a text", QJsonValue("TOKEN")},
+        {"data a list", QJsonArray{QJsonObject{{"pkCode", "T"}}}},
+        {"no pkCode", QJsonObject{{"memberId", "M1"}}},
+        {"empty pkCode", QJsonObject{{"pkCode", ""}, {"memberId", "M1"}}},
+    };
+    rememberLogin("13900000000", "earlier");
+    app->isRecordPassword = true;
+    for (const auto& c : cases) {
+        fake.answer("auth/login.json", Reply::ok(c.data, "登录成功"));
+        clearToasts();
+        bool called = false, result = true;
+        DataService::loginWithName("13912345678", "secret1", [&](bool ok) { called = true; result = ok; });
+        ASSERT_TRUE(waitUntil([&] { return called; })) << c.what;
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_EQ(toasts(), QStringList{"网络错误"}) << c.what << ": never the success text";
+        EXPECT_FALSE(app->userSession.has_value()) << c.what;
+
+        // The same answer to a bare login request: the client's own failure answer.
+        QVariantMap answer;
+        called = false;
+        DataService::requestLogin("13912345678", "secret1", {}, [&](bool ok, const QVariantMap& a) {
+            called = true;
+            result = ok;
+            answer = a;
+        });
+        ASSERT_TRUE(waitUntil([&] { return called; })) << c.what;
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_EQ(answer, (QVariantMap{{"msg", "网络错误"}})) << c.what;
+    }
+    processEvents(50);
+    EXPECT_TRUE(fake.requestsTo("app/file/download").isEmpty()) << "no session, no head photo";
+    EXPECT_EQ(rememberedLogin().account, "13900000000");
 }
 
 }  // namespace

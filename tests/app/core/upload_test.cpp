@@ -16,8 +16,8 @@ using Reply = kvr::test::Answer;
 
 namespace {
 
-QByteArray picture(const QColor& c, const char* format = "JPG") {
-    QImage img(8, 6, QImage::Format_RGB32);
+QByteArray picture(const QColor& c, const char* format = "JPG", QSize size = QSize(8, 6)) {
+    QImage img(size, QImage::Format_RGB32);
     img.fill(c);
     QByteArray bytes;
     QBuffer buf(&bytes);
@@ -142,17 +142,23 @@ TEST_F(UploadTest, ADownloadedPhotoIsCachedAndGiven) {
     EXPECT_EQ(r.json.value("type").toString(), "photo");
 }
 
-TEST_F(UploadTest, FailedEmptyOrNonPictureDownloadsDropTheCache) {
+TEST_F(UploadTest, DownloadsThatAreNotASmallPictureDropTheCache) {
     signIn();
     struct Case {
         const char* name;
         Reply reply;
-        bool completes;   // with a null image
+        bool completes;
+        QSize given;   // the picture the completion gets; empty = a null image
     };
-    const QList<Case> cases = {{"offline", Reply::status(503), false},
-                               {"empty body", Reply::raw("", "image/jpeg"), false},
-                               {"refused type", Reply::raw(picture(Qt::blue), "application/octet-stream"), false},
-                               {"json error", Reply::fail("无头像"), true}};
+    // A small picture followed by padding still decodes, but is not kept.
+    const QByteArray padded = picture(Qt::blue, "JPG", QSize(64, 64)) + QByteArray(3 * 1024 * 1024, '\0');
+    const QList<Case> cases = {{"offline", Reply::status(503), false, {}},
+                               {"empty body", Reply::raw("", "image/jpeg"), false, {}},
+                               {"refused type", Reply::raw(picture(Qt::blue), "application/octet-stream"), false, {}},
+                               {"json error", Reply::fail("无头像"), true, {}},
+                               {"padded past 2 MB", Reply::raw(padded, "image/jpeg"), true, QSize(64, 64)},
+                               {"wider than 2048", Reply::raw(picture(Qt::blue, "PNG", QSize(2049, 4)), "image/jpeg"),
+                                true, QSize(2049, 4)}};
     for (int i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         UserDefaults::setValue(headKey(), picture(Qt::red));
@@ -169,7 +175,7 @@ TEST_F(UploadTest, FailedEmptyOrNonPictureDownloadsDropTheCache) {
         processEvents(50);
         EXPECT_EQ(calls, cases[i].completes ? 1 : 0);
         if (cases[i].completes)
-            EXPECT_TRUE(got.isNull());
+            EXPECT_EQ(got.isNull() ? QSize() : got.size(), cases[i].given);
     }
     // Without a cache the next call downloads again.
     fake.answer("app/file/download", Reply::raw(picture(Qt::blue), "image/jpeg"));
