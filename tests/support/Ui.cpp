@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <QRegularExpression>
 
 #include "platform/Application.h"
@@ -78,22 +79,114 @@ QStringList visibleTexts(QWidget* root) {
     return out;
 }
 
-void click(QWidget* w) {
+QWidget* widgetHitAt(QWidget* w, const QPoint& at) {
     if (!w)
-        return;
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        return nullptr;
+    QWidget* top = w->window();
+    const QPoint p = w->mapTo(top, at);
+    if (!top->isVisible() || !top->rect().contains(p))
+        return nullptr;
+    // As the window finds the widget under a press: hidden widgets and those
+    // transparent to the mouse are passed over, the topmost sibling wins.
+    QWidget* hit = top->childAt(p);
+    return hit ? hit : top;
+}
+
+QWidget* widgetHitAt(QWidget* w) {
+    return w ? widgetHitAt(w, w->rect().center()) : nullptr;
+}
+
+namespace {
+QString describe(const QWidget* w) {
+    if (!w)
+        return QStringLiteral("nothing");
+    QString s = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        s += QStringLiteral(" \"%1\"").arg(w->objectName());
+    if (const QString t = shownText(const_cast<QWidget*>(w)); !t.isEmpty())
+        s += QStringLiteral(" showing \"%1\"").arg(t);
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            return s + QStringLiteral(" in ") + p->objectName();
+    return s;
+}
+}  // namespace
+
+namespace {
+// The widget a press at `at` (in w's coordinates) lands on, with the point in
+// its coordinates; fails the test and gives nullptr when that is not w or a
+// widget inside it.
+QWidget* reach(QWidget* w, const QPoint& at, QPoint* local) {
+    if (!w) {
+        ADD_FAILURE() << "a tap on a widget that does not exist";
+        return nullptr;
+    }
+    QWidget* hit = widgetHitAt(w, at);
+    if (!hit || (hit != w && !w->isAncestorOf(hit))) {
+        ADD_FAILURE() << "a tap on " << qPrintable(describe(w)) << " at (" << at.x() << ", " << at.y()
+                      << ") would reach " << qPrintable(describe(hit))
+                      << (hit ? " on top of it" : " (the point is not on the window)");
+        return nullptr;
+    }
+    *local = hit->mapFrom(w->window(), w->mapTo(w->window(), at));
+    if (local->isNull()) {
+        // QTest reads the point (0, 0) as "the centre".
+        ADD_FAILURE() << "cannot tap the very corner of " << qPrintable(describe(hit));
+        return nullptr;
+    }
+    return hit;
+}
+}  // namespace
+
+bool click(QWidget* w, const QPoint& at) {
+    QPoint local;
+    QWidget* hit = reach(w, at, &local);
+    if (!hit)
+        return false;
+    QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, local);
     QApplication::processEvents();
+    return true;
+}
+
+bool drag(QWidget* w, const QPoint& from, const QPoint& to) {
+    QPoint local;
+    QWidget* hit = reach(w, from, &local);
+    if (!hit)
+        return false;
+    // The pressed widget keeps the mouse until the release, wherever it goes.
+    const QPoint end = local + (to - from);
+    QTest::mousePress(hit, Qt::LeftButton, Qt::NoModifier, local);
+    QTest::mouseMove(hit, local + (end - local) / 2);
+    QTest::mouseMove(hit, end);
+    QTest::mouseRelease(hit, Qt::LeftButton, Qt::NoModifier, end);
+    QApplication::processEvents();
+    return true;
+}
+
+bool click(QWidget* w) {
+    return click(w, w ? w->rect().center() : QPoint());
 }
 
 void type(QLineEdit* field, const QString& text) {
-    field->setFocus();
+    if (!click(field))
+        return;
+    if (!field->hasFocus()) {
+        ADD_FAILURE() << "a tap on " << qPrintable(describe(field)) << " did not give it the focus";
+        return;
+    }
+    QTest::keyClick(field, Qt::Key_End);
     QTest::keyClicks(field, text);
 }
 
 void setText(QLineEdit* field, const QString& text) {
-    field->setFocus();
-    field->selectAll();
-    field->del();
+    if (!click(field))
+        return;
+    if (!field->hasFocus()) {
+        ADD_FAILURE() << "a tap on " << qPrintable(describe(field)) << " did not give it the focus";
+        return;
+    }
+    QTest::keySequence(field, QKeySequence::SelectAll);
+    QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
 }
 
@@ -144,8 +237,7 @@ bool pressAlertButton(const QString& title) {
     const int i = a->buttonTitles().indexOf(title);
     if (i < 0)
         return false;
-    click(a->findChild<QWidget*>(QStringLiteral("AlertButton%1").arg(i)));
-    return true;
+    return click(a->findChild<QWidget*>(QStringLiteral("AlertButton%1").arg(i)));
 }
 
 QColor pixelAt(QWidget* w, const QPoint& p) {

@@ -144,6 +144,15 @@ TEST_F(DeviceTest, ADeviceBoundLoginOpensThisScreenOverAFreshLoginScreen) {
     EXPECT_EQ(s->phoneNO(), "13912345678");
     EXPECT_TRUE(sessionIsEmpty());
     EXPECT_FALSE(called);
+    // The alert comes with the screen; either button only dismisses it.
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), "提示");
+    EXPECT_EQ(topAlert()->message(), "请绑定新设备");
+    EXPECT_EQ(topAlert()->buttonTitles(), (QStringList{"取消", "确定"}));
+    ASSERT_TRUE(pressAlertButton("确定"));
+    processEvents(10);
+    EXPECT_FALSE(topAlert());
+    EXPECT_EQ(root->topViewController(), s);
     ASSERT_TRUE(s->backButton());
     click(s->backButton());
     EXPECT_TRUE(waitUntil([&] { return root->viewControllers().size() == 1; }));
