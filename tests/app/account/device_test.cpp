@@ -118,6 +118,50 @@ TEST_F(DeviceTest, BackButtonDropsTheSessionAndASwipeLeavesItEmpty) {
     EXPECT_TRUE(sessionIsEmpty());
 }
 
+TEST_F(DeviceTest, ACodeAnswerNeverOverwritesASessionMadeMeanwhile) {
+    enum Meanwhile { Nothing, Login, ScreenGone };
+    const struct {
+        const char* name;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"nothing happened: back to the empty session", Nothing},
+        {"a login made a session: it stays", Login},
+        {"the screen is gone: no session comes back", ScreenGone},
+    };
+    int sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.answerCmd("10007", Reply::fail("发送失败").held("code"));
+        auto* s = open("13912345678");
+        click(s->codeBut());
+        ASSERT_TRUE(waitForCommand("10007", ++sent));
+        ASSERT_TRUE(noSession());
+        if (c.meanwhile == Login) {
+            signIn();
+        } else if (c.meanwhile == ScreenGone) {
+            nav->popViewController(false);
+            processEvents(10);
+        }
+        fake.release("code");
+        ASSERT_TRUE(toasted("发送失败"));
+        clearToasts();
+        processEvents(10);
+        switch (c.meanwhile) {
+        case Nothing:
+            EXPECT_TRUE(sessionIsEmpty());
+            break;
+        case Login:
+            ASSERT_TRUE(app->userSession.has_value());
+            EXPECT_EQ(app->userSession->value("pkCode").toString(), "TOKEN-1");
+            break;
+        case ScreenGone:
+            EXPECT_TRUE(noSession());
+            break;
+        }
+        app->userSession.reset();
+    }
+}
+
 TEST_F(DeviceTest, FailedCodeRequestLeavesTheButtonReadyAndTheEmptySession) {
     fake.answerCmd("10007", Reply::fail("该手机号未注册"));
     auto* s = open("13912345678");
