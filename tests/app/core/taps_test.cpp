@@ -72,6 +72,14 @@ TEST_F(TapsTest, ATapAtTheLeftEdgeReachesTheControlThere) {
     expectTapsReachTheControls();
 }
 
+TEST_F(TapsTest, ASwipeFromTheEdgeAcrossAControlPopsWithoutTappingIt) {
+    ASSERT_TRUE(drag(edgeBut, QPoint(2, 22), QPoint(110, 22)));
+    EXPECT_FALSE(edgeBut->isDown()) << "the button is let go, not left pressed";
+    processEvents(10);
+    EXPECT_TRUE(tapped.isEmpty());
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+}
+
 TEST_F(TapsTest, TheSpinnerLetsTapsThroughOnceTheRequestHasEnded) {
     const struct {
         const char* name;
