@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPropertyAnimation>
 
 namespace kvr {
@@ -36,15 +37,16 @@ protected:
             m_startX = p.x();
         } else if (m_tracking) {
             m_tracking = false;
-            if (p.x() - m_startX > m_nav->width() / 4.0) {
-                // The swipe takes the touch: the pressed widget gets its release
+            QPointer<QWidget> pressed = w;
+            if (p.x() - m_startX > m_nav->width() / 4.0 && m_nav->handleEdgeSwipe()) {
+                // The swipe took the touch: the pressed widget gets its release
                 // far away, as a cancelled touch, so a button under it is not
                 // tapped as well.
                 auto* me = static_cast<QMouseEvent*>(e);
                 QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e5, -1e5), QPointF(-1e5, -1e5),
                                    me->button(), me->buttons(), me->modifiers());
-                QCoreApplication::sendEvent(w, &cancel);
-                m_nav->handleEdgeSwipe();
+                if (pressed)
+                    QCoreApplication::sendEvent(pressed, &cancel);
                 return true;
             }
         }
