@@ -95,6 +95,8 @@ TEST_F(UploadPhotosTest, ThreeJpegPartsUnscaledWithTheSessionParts) {
     fake.answer("app/file/upload.json", Reply::ok(QJsonObject(), "已提交"));
     auto* s = pushOnLoginStack(new KVRUpLoadViewController);
     chooseAll(s);
+    // Taken now: a successful upload closes the screen, maybe before the request is read.
+    const QImage sources[3] = {s->cardImg1(), s->cardImg2(), s->drivImg()};
     click(button("下一步"));
     ASSERT_TRUE(waitForPath("app/file/upload.json"));
     const RecordedRequest r = fake.requestsTo("app/file/upload.json").first();
@@ -104,7 +106,6 @@ TEST_F(UploadPhotosTest, ThreeJpegPartsUnscaledWithTheSessionParts) {
     ASSERT_EQ(r.parts.size(), 3);
     const char* names[3] = {"imgIdFront", "imgIdBack", "imgDriver"};
     const QSize sizes[3] = {QSize(800, 500), QSize(750, 1000), QSize(640, 480)};
-    const QImage sources[3] = {s->cardImg1(), s->cardImg2(), s->drivImg()};
     for (int i = 0; i < 3; ++i) {
         const RecordedPart& p = r.parts[i];
         SCOPED_TRACE(names[i]);
