@@ -44,6 +44,20 @@ bool reallyVisible(QWidget* w) {
             return false;
     return true;
 }
+
+QString describe(const QWidget* w) {
+    if (!w)
+        return QStringLiteral("nothing");
+    QString s = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        s += QStringLiteral(" \"%1\"").arg(w->objectName());
+    if (const QString t = shownText(const_cast<QWidget*>(w)); !t.isEmpty())
+        s += QStringLiteral(" showing \"%1\"").arg(t);
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            return s + QStringLiteral(" in ") + p->objectName();
+    return s;
+}
 }  // namespace
 
 Window* window() {
@@ -95,22 +109,6 @@ QWidget* widgetHitAt(QWidget* w, const QPoint& at) {
 QWidget* widgetHitAt(QWidget* w) {
     return w ? widgetHitAt(w, w->rect().center()) : nullptr;
 }
-
-namespace {
-QString describe(const QWidget* w) {
-    if (!w)
-        return QStringLiteral("nothing");
-    QString s = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty())
-        s += QStringLiteral(" \"%1\"").arg(w->objectName());
-    if (const QString t = shownText(const_cast<QWidget*>(w)); !t.isEmpty())
-        s += QStringLiteral(" showing \"%1\"").arg(t);
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        if (!p->objectName().isEmpty())
-            return s + QStringLiteral(" in ") + p->objectName();
-    return s;
-}
-}  // namespace
 
 namespace {
 // The widget a press at `at` (in w's coordinates) lands on, with the point in
@@ -167,24 +165,29 @@ bool click(QWidget* w) {
     return click(w, w ? w->rect().center() : QPoint());
 }
 
-void type(QLineEdit* field, const QString& text) {
+namespace {
+// A tap that must leave the field with the keyboard focus.
+bool focusByTap(QLineEdit* field) {
     if (!click(field))
-        return;
+        return false;
     if (!field->hasFocus()) {
         ADD_FAILURE() << "a tap on " << qPrintable(describe(field)) << " did not give it the focus";
-        return;
+        return false;
     }
+    return true;
+}
+}  // namespace
+
+void type(QLineEdit* field, const QString& text) {
+    if (!focusByTap(field))
+        return;
     QTest::keyClick(field, Qt::Key_End);
     QTest::keyClicks(field, text);
 }
 
 void setText(QLineEdit* field, const QString& text) {
-    if (!click(field))
+    if (!focusByTap(field))
         return;
-    if (!field->hasFocus()) {
-        ADD_FAILURE() << "a tap on " << qPrintable(describe(field)) << " did not give it the focus";
-        return;
-    }
     QTest::keySequence(field, QKeySequence::SelectAll);
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
