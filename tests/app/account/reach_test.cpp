@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <functional>
 
 #include "AccountScreens.h"
 #include "app/account/KVRDeviceViewController.h"
@@ -22,44 +23,42 @@ namespace {
 
 class ReachTest : public AccountScreenTest {
 protected:
-    ViewController* open(const QString& name) {
-        if (name == "login") {
-            auto* login = new KVRLoginViewController;
-            window()->setRootViewController(new NavigationController(login));
-            return login;
-        }
-        if (name == "password change") {
-            auto* s = new KVREditPasswdViewController;
-            nav = new NavigationController(new KVRBaseViewController);
-            window()->setRootViewController(nav);
-            nav->pushViewController(s, false);
-            return s;
-        }
-        if (name == "registration")
-            return pushOnLoginStack(new KVRPhoneNORegisterViewController);
-        if (name == "user name")
-            return pushOnLoginStack(new KVRUserInfoViewController);
-        if (name == "identity photos")
-            return pushOnLoginStack(new KVRUpLoadViewController);
-        if (name == "identity photos from the profile")
-            return pushOnLoginStack(new KVRSetUpLoadViewController);
-        if (name == "device binding, number typed")
-            return pushOnLoginStack(new KVRDeviceViewController);
-        if (name == "password retrieval")
-            return pushOnLoginStack(new KVRRetrievePwdViewController);
-        if (name == "password reset")
-            return pushOnLoginStack(new KVRResetPwdViewController);
-        return nullptr;
+    struct Screen {
+        const char* name;
+        std::function<ViewController*()> open;
+    };
+    QList<Screen> screens() {
+        auto pushed = [this](ViewController* vc) { return pushOnLoginStack(vc); };
+        return {
+            {"login",
+             [] {
+                 auto* login = new KVRLoginViewController;
+                 window()->setRootViewController(new NavigationController(login));
+                 return login;
+             }},
+            {"registration", [=] { return pushed(new KVRPhoneNORegisterViewController); }},
+            {"user name", [=] { return pushed(new KVRUserInfoViewController); }},
+            {"identity photos", [=] { return pushed(new KVRUpLoadViewController); }},
+            {"identity photos from the profile", [=] { return pushed(new KVRSetUpLoadViewController); }},
+            {"device binding, number typed", [=] { return pushed(new KVRDeviceViewController); }},
+            {"password retrieval", [=] { return pushed(new KVRRetrievePwdViewController); }},
+            {"password reset", [=] { return pushed(new KVRResetPwdViewController); }},
+            {"password change",
+             [this] {
+                 auto* s = new KVREditPasswdViewController;
+                 nav = new NavigationController(new KVRBaseViewController);
+                 window()->setRootViewController(nav);
+                 nav->pushViewController(s, false);
+                 return s;
+             }},
+        };
     }
 };
 
 TEST_F(ReachTest, EveryControlOfEveryAccountScreenTakesATapAtItsCentreAndEnds) {
-    for (const char* name : {"login", "registration", "user name", "identity photos",
-                             "identity photos from the profile", "device binding, number typed",
-                             "password retrieval", "password reset", "password change"}) {
-        SCOPED_TRACE(name);
-        ViewController* s = open(name);
-        ASSERT_TRUE(s);
+    for (const Screen& screen : screens()) {
+        SCOPED_TRACE(screen.name);
+        ViewController* s = screen.open();
         processEvents(10);
         int controls = 0;
         for (QWidget* w : s->findChildren<QWidget*>()) {
