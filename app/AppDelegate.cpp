@@ -95,8 +95,8 @@ void AppDelegate::connectScreens() {
     });
 
     connect(this, &AppDelegate::deviceBindingRequested, this, [this](const QString& loginName, const QString& msg) {
-        auto* alert = new AlertView(QStringLiteral("提示"), msg, {QStringLiteral("取消"), QStringLiteral("确定")});
-        alert->show();
+        // The screen opens at once; the alert's buttons only dismiss it.
+        KVRDeviceViewController::showBindingAlert(msg);
         auto* nav = new NavigationController(new KVRLoginViewController);
         if (Window* w = window())
             w->setRootViewController(nav);

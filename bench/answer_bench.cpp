@@ -19,7 +19,10 @@ const QByteArray& listAnswer() {
         for (int i = 0; i < 10000; ++i) {
             QJsonObject o;
             // Twenty of the member's keys keep the whole answer near 3 MB.
-            for (const QString& k : kvr::KVRUserModel::propertyNames().mid(0, 20))
+            for (const char* k : {"handleState", "address", "areaCode", "areaLat", "areaLng", "areaName",
+                                  "birthday", "city", "county", "email", "hobby", "idNumber", "idType",
+                                  "imgDriver", "imgIdNumber", "integral", "memberCardNum", "memberCardId",
+                                  "memberId", "memberLevel"})
                 o.insert(k, QString::number(i % 997));
             o.insert("integral", i * 10);
             o.insert("areaLat", 30.0 + i * 1e-4);

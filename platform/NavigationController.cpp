@@ -3,36 +3,71 @@
 #include "platform/Animations.h"
 #include "platform/NavigationBar.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPropertyAnimation>
 
 namespace kvr {
 
-// A thin strip along the left edge that turns a rightward drag into a pop.
-class EdgeSwipeArea : public QWidget {
+// Watches presses that start in a thin strip along the left edge and turns a
+// rightward drag into a pop. It only watches: every press still goes to the
+// widget under it, so a tap at the edge reaches the control there.
+class EdgeSwipe : public QObject {
 public:
-    explicit EdgeSwipeArea(NavigationController* nav) : QWidget(nav), m_nav(nav) {
-        setObjectName(QStringLiteral("EdgeSwipeArea"));
-        setAttribute(Qt::WA_NoSystemBackground);
+    static constexpr int Width = 12;
+
+    explicit EdgeSwipe(NavigationController* nav) : QObject(nav), m_nav(nav) {
+        qApp->installEventFilter(this);
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override { m_start = e->position(); }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->position().x() - m_start.x() > m_nav->width() / 4.0)
-            m_nav->handleEdgeSwipe();
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || (w != m_nav && !m_nav->isAncestorOf(w)))
+            return false;
+        // An ignored press travels up to the parents: the global position is
+        // the same at every step, so seeing it again changes nothing.
+        const QPoint p = m_nav->mapFromGlobal(static_cast<QMouseEvent*>(e)->globalPosition()).toPoint();
+        if (t == QEvent::MouseButtonPress) {
+            m_tracking = static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && inStrip(p);
+            m_startX = p.x();
+        } else if (m_tracking) {
+            m_tracking = false;
+            QPointer<QWidget> pressed = w;
+            if (p.x() - m_startX > m_nav->width() / 4.0 && m_nav->handleEdgeSwipe()) {
+                // The swipe took the touch: the pressed widget gets its release
+                // far away, as a cancelled touch, so a button under it is not
+                // tapped as well.
+                auto* me = static_cast<QMouseEvent*>(e);
+                QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e5, -1e5), QPointF(-1e5, -1e5),
+                                   me->button(), me->buttons(), me->modifiers());
+                if (pressed)
+                    QCoreApplication::sendEvent(pressed, &cancel);
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
+    bool inStrip(const QPoint& p) const {
+        const int top = NavigationBar::Height;
+        return m_nav->isVisible() && p.x() >= 0 && p.x() < Width && p.y() >= top && p.y() < m_nav->height();
+    }
     NavigationController* m_nav;
-    QPointF m_start;
+    bool m_tracking = false;
+    int m_startX = 0;
 };
 
 NavigationController::NavigationController(ViewController* root, QWidget* parent)
     : ViewController(parent) {
     setObjectName(QStringLiteral("NavigationController"));
     m_bar = new NavigationBar(this);
-    m_edge = new EdgeSwipeArea(this);
+    new EdgeSwipe(this);
     connect(m_bar, &NavigationBar::backTapped, this, [this] { popViewController(true); });
     if (root) {
         root->setParent(this);
@@ -116,7 +151,6 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
     updateBar();
     to->show();
     to->raise();
-    m_edge->raise();
     Q_EMIT stackChanged();
 
     auto finish = [this, from = QPointer<ViewController>(from), to = QPointer<ViewController>(to),
@@ -199,11 +233,7 @@ void NavigationController::layoutSubviews() {
     m_bar->setVisible(!m_barHidden);
     for (ViewController* vc : viewControllers())
         vc->setGeometry(contentRect());
-    const QRect c = contentRect();
-    m_edge->setGeometry(0, std::max(c.top(), NavigationBar::Height), 12,
-                        height() - std::max(c.top(), NavigationBar::Height));
     m_bar->raise();
-    m_edge->raise();
 }
 
 void NavigationController::updateBar() {

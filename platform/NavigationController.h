@@ -7,7 +7,6 @@
 namespace kvr {
 
 class NavigationBar;
-class EdgeSwipeArea;
 
 // A stack of screens with a system bar on top. Only the top screen is shown;
 // screens popped off are deleted once they are out of sight.
@@ -32,7 +31,9 @@ public:
     // The screen asked before a swipe from the left edge; by default the top screen.
     void setInteractivePopDelegate(ViewController* vc) { m_popDelegate = vc; }
     ViewController* interactivePopDelegate() const { return m_popDelegate; }
-    // A swipe from the left edge, as the gesture delivers it. True when it popped.
+    // A swipe from the left edge (a rightward drag of a quarter of the width
+    // starting in the 12 points below the bar), as the gesture delivers it.
+    // True when it popped.
     bool handleEdgeSwipe();
 
 Q_SIGNALS:
@@ -50,7 +51,6 @@ private:
 
     QList<QPointer<ViewController>> m_stack;
     NavigationBar* m_bar;
-    EdgeSwipeArea* m_edge;
     bool m_barHidden = false;
     QPointer<ViewController> m_popDelegate;
 };

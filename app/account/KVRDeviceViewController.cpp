@@ -19,7 +19,7 @@ KVRDeviceViewController::KVRDeviceViewController(QWidget* parent) : KVRSmsCodeVi
 }
 
 void KVRDeviceViewController::viewDidLoad() {
-    KVRBaseViewController::viewDidLoad();
+    KVRSmsCodeViewController::viewDidLoad();
     setTitle(QStringLiteral("绑定新设备"));
     // No member is logged in here; the empty session tells the rest of the
     // application that this screen is open.
@@ -31,6 +31,16 @@ void KVRDeviceViewController::viewDidLoad() {
     connect(m_codeBut, &Button::clicked, this, [this] { checkCodeAtion(); });
     Button* next = addActionButton(QStringLiteral("nextBut"), QStringLiteral("确定"));
     connect(next, &Button::clicked, this, [this] { nextAction(); });
+}
+
+AlertView* KVRDeviceViewController::showBindingAlert(const QString& msg, std::function<void()> onConfirm) {
+    auto* alert = new AlertView(QStringLiteral("提示"), msg, {QStringLiteral("取消"), QStringLiteral("确定")},
+                                [onConfirm = std::move(onConfirm)](int index) {
+                                    if (index == 1 && onConfirm)
+                                        onConfirm();
+                                });
+    alert->show();
+    return alert;
 }
 
 void KVRDeviceViewController::checkCodeAtion() {

@@ -6,7 +6,6 @@
 #include "app/account/KVRDeviceViewController.h"
 #include "app/account/KVRPhoneNORegisterViewController.h"
 #include "app/account/KVRRetrievePwdViewController.h"
-#include "platform/AlertView.h"
 #include "platform/KeychainItem.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
@@ -131,15 +130,13 @@ void KVRLoginViewController::loginAnswered(bool ok, const QVariantMap& answer) {
     }
     if (DataService::isDeviceBindingAnswer(answer)) {
         QPointer<KVRLoginViewController> self = this;
-        auto* alert = new AlertView(QStringLiteral("提示"), answer.value(QStringLiteral("msg")).toString(),
-                                    {QStringLiteral("取消"), QStringLiteral("确定")}, [self](int index) {
-                                        if (!self || index != 1 || !self->navigationController())
-                                            return;
-                                        auto* device = new KVRDeviceViewController;
-                                        device->setPhoneNO(self->m_userNameTF->text());
-                                        self->navigationController()->pushViewController(device, true);
-                                    });
-        alert->show();
+        KVRDeviceViewController::showBindingAlert(answer.value(QStringLiteral("msg")).toString(), [self] {
+            if (!self || !self->navigationController())
+                return;
+            auto* device = new KVRDeviceViewController;
+            device->setPhoneNO(self->m_userNameTF->text());
+            self->navigationController()->pushViewController(device, true);
+        });
         return;
     }
     DataService::alertMessage(answer.value(QStringLiteral("msg")));

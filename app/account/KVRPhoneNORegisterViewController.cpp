@@ -20,7 +20,7 @@ KVRPhoneNORegisterViewController::KVRPhoneNORegisterViewController(QWidget* pare
 }
 
 void KVRPhoneNORegisterViewController::viewDidLoad() {
-    KVRBaseViewController::viewDidLoad();
+    KVRSmsCodeViewController::viewDidLoad();
     setTitle(QStringLiteral("注册"));
 
     addCodeRows(QStringLiteral("手机号"), 13);

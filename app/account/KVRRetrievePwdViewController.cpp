@@ -20,7 +20,7 @@ KVRRetrievePwdViewController::KVRRetrievePwdViewController(QWidget* parent)
 }
 
 void KVRRetrievePwdViewController::viewDidLoad() {
-    KVRBaseViewController::viewDidLoad();
+    KVRSmsCodeViewController::viewDidLoad();
     setTitle(QStringLiteral("找回密码"));
 
     addCodeRows(QStringLiteral("手机号"), 13);

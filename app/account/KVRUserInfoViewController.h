@@ -19,8 +19,6 @@ public:
     void setPassword(const QString& password) { m_password = password; }
     QString password() const { return m_password; }
     TextField* userNameTF() const { return m_userNameTF; }
-    // A login of this screen has not answered yet.
-    bool isLoggingIn() const { return m_loginRunning; }
 
     void longinAction();
     void uploadAction();

@@ -39,18 +39,15 @@ public:
             QString flipped = n;
             flipped[0] = n[0].isUpper() ? n[0].toLower() : n[0].toUpper();
             m_byKey.insert(flipped, member);
-            m_names.append(n);
         }
     }
     QVariant* find(Record* r, const QString& key) const {
         auto it = m_byKey.constFind(key);
         return it == m_byKey.constEnd() ? nullptr : &(r->*(*it));
     }
-    const QStringList& names() const { return m_names; }
 
 private:
     QHash<QString, Member> m_byKey;
-    QStringList m_names;
 };
 
 // Declares a record property: the stored value, its text and a setter.

@@ -49,11 +49,6 @@ void KVRBaseViewController::viewDidAppear(bool) {
         nav->setInteractivePopDelegate(this);
 }
 
-bool KVRBaseViewController::interactivePopShouldBegin() const {
-    NavigationController* nav = navigationController();
-    return !nav || nav->viewControllers().size() > 1;
-}
-
 void KVRBaseViewController::backAction() {
     if (NavigationController* nav = navigationController())
         nav->popViewController(true);

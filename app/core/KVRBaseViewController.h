@@ -16,7 +16,6 @@ public:
     explicit KVRBaseViewController(QWidget* parent = nullptr);
 
     virtual void backAction();
-    bool interactivePopShouldBegin() const override;
     Button* backButton() const { return m_back; }
     bool isFirstOfStack() const;
     // Whether the stack's system bar is hidden while this screen is on top.

@@ -40,9 +40,4 @@ QVariant* KVRUserModel::slotFor(const QString& key) {
     return table.find(this, key);
 }
 
-const QStringList& KVRUserModel::propertyNames() {
-    static const QStringList names = {QStringLiteral("handleState"), QStringLiteral("address"), QStringLiteral("areaCode"), QStringLiteral("areaLat"), QStringLiteral("areaLng"), QStringLiteral("areaName"), QStringLiteral("birthday"), QStringLiteral("city"), QStringLiteral("county"), QStringLiteral("email"), QStringLiteral("hobby"), QStringLiteral("idNumber"), QStringLiteral("idType"), QStringLiteral("imgDriver"), QStringLiteral("imgIdNumber"), QStringLiteral("integral"), QStringLiteral("memberCardNum"), QStringLiteral("memberCardId"), QStringLiteral("memberId"), QStringLiteral("memberLevel"), QStringLiteral("memberSysId"), QStringLiteral("mobile"), QStringLiteral("nickName"), QStringLiteral("occupation"), QStringLiteral("province"), QStringLiteral("qq"), QStringLiteral("sex"), QStringLiteral("vName"), QStringLiteral("userName"), QStringLiteral("tel"), QStringLiteral("auditState"), QStringLiteral("cardType")};
-    return names;
-}
-
 } // namespace kvr

@@ -9,7 +9,6 @@ public:
     KVRUserModel() = default;
     explicit KVRUserModel(const QVariantMap& dic) { dicToObject(dic); }
     static KVRUserModel* initWithContentsOfDic(const QVariantMap& dic) { return new KVRUserModel(dic); }
-    static const QStringList& propertyNames();
 
 protected:
     QVariant* slotFor(const QString& key) override;

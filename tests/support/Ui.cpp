@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QWheelEvent>
+#include <gtest/gtest.h>
 #include <QRegularExpression>
 
 #include "platform/Application.h"
@@ -44,6 +45,20 @@ bool reallyVisible(QWidget* w) {
             return false;
     return true;
 }
+
+QString describe(const QWidget* w) {
+    if (!w)
+        return QStringLiteral("nothing");
+    QString s = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        s += QStringLiteral(" \"%1\"").arg(w->objectName());
+    if (const QString t = shownText(const_cast<QWidget*>(w)); !t.isEmpty())
+        s += QStringLiteral(" showing \"%1\"").arg(t);
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            return s + QStringLiteral(" in ") + p->objectName();
+    return s;
+}
 }  // namespace
 
 Window* window() {
@@ -79,25 +94,92 @@ QStringList visibleTexts(QWidget* root) {
     return out;
 }
 
-void click(QWidget* w) {
+QWidget* widgetHitAt(QWidget* w, const QPoint& at) {
     if (!w)
-        return;
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-    QApplication::processEvents();
+        return nullptr;
+    QWidget* top = w->window();
+    const QPoint p = w->mapTo(top, at);
+    if (!top->isVisible() || !top->rect().contains(p))
+        return nullptr;
+    // As the window finds the widget under a press: hidden widgets and those
+    // transparent to the mouse are passed over, the topmost sibling wins.
+    QWidget* hit = top->childAt(p);
+    return hit ? hit : top;
 }
 
-void drag(QWidget* w, QPoint from, QPoint to, int steps) {
-    if (!w)
-        return;
-    // The finger moves over the screen, not with the widget: content that
-    // scrolls under it must not drag the finger along.
-    const QPoint start = w->mapToGlobal(from), end = w->mapToGlobal(to);
-    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
-    for (int i = 1; i <= steps; ++i)
-        QTest::mouseMove(w, w->mapFromGlobal(start + (end - start) * i / steps));
-    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, w->mapFromGlobal(end));
-    QApplication::processEvents();
+QWidget* widgetHitAt(QWidget* w) {
+    return w ? widgetHitAt(w, w->rect().center()) : nullptr;
 }
+
+namespace {
+// The widget a press at `at` (in w's coordinates) lands on, with the point in
+// its coordinates; fails the test and gives nullptr when that is not w or a
+// widget inside it.
+QWidget* reach(QWidget* w, const QPoint& at, QPoint* local) {
+    if (!w) {
+        ADD_FAILURE() << "a tap on a widget that does not exist";
+        return nullptr;
+    }
+    QWidget* hit = widgetHitAt(w, at);
+    if (!hit || (hit != w && !w->isAncestorOf(hit))) {
+        ADD_FAILURE() << "a tap on " << qPrintable(describe(w)) << " at (" << at.x() << ", " << at.y()
+                      << ") would reach " << qPrintable(describe(hit))
+                      << (hit ? " on top of it" : " (the point is not on the window)");
+        return nullptr;
+    }
+    *local = hit->mapFrom(w->window(), w->mapTo(w->window(), at));
+    if (local->isNull()) {
+        // QTest reads the point (0, 0) as "the centre".
+        ADD_FAILURE() << "cannot tap the very corner of " << qPrintable(describe(hit));
+        return nullptr;
+    }
+    return hit;
+}
+}  // namespace
+
+bool click(QWidget* w, const QPoint& at) {
+    QPoint local;
+    QWidget* hit = reach(w, at, &local);
+    if (!hit)
+        return false;
+    QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, local);
+    QApplication::processEvents();
+    return true;
+}
+
+bool drag(QWidget* w, const QPoint& from, const QPoint& to, int steps) {
+    QPoint local;
+    QWidget* hit = reach(w, from, &local);
+    if (!hit)
+        return false;
+    // The pressed widget keeps the mouse until the release; the finger moves
+    // over the screen, not with content that scrolls under it.
+    const QPoint start = hit->mapToGlobal(local), end = start + (to - from);
+    QTest::mousePress(hit, Qt::LeftButton, Qt::NoModifier, local);
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(hit, hit->mapFromGlobal(start + (end - start) * i / steps));
+    QTest::mouseRelease(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFromGlobal(end));
+    QApplication::processEvents();
+    return true;
+}
+
+bool click(QWidget* w) {
+    return click(w, w ? w->rect().center() : QPoint());
+}
+
+namespace {
+// A tap that must leave the field with the keyboard focus.
+bool focusByTap(QLineEdit* field) {
+    if (!click(field))
+        return false;
+    if (!field->hasFocus()) {
+        ADD_FAILURE() << "a tap on " << qPrintable(describe(field)) << " did not give it the focus";
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
 
 void wheel(QWidget* w, int notches) {
     const QPointF pos = QRectF(w->rect()).center();
@@ -108,14 +190,17 @@ void wheel(QWidget* w, int notches) {
 }
 
 void type(QLineEdit* field, const QString& text) {
-    field->setFocus();
+    if (!focusByTap(field))
+        return;
+    QTest::keyClick(field, Qt::Key_End);
     QTest::keyClicks(field, text);
 }
 
 void setText(QLineEdit* field, const QString& text) {
-    field->setFocus();
-    field->selectAll();
-    field->del();
+    if (!focusByTap(field))
+        return;
+    QTest::keySequence(field, QKeySequence::SelectAll);
+    QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
 }
 
@@ -166,8 +251,7 @@ bool pressAlertButton(const QString& title) {
     const int i = a->buttonTitles().indexOf(title);
     if (i < 0)
         return false;
-    click(a->findChild<QWidget*>(QStringLiteral("AlertButton%1").arg(i)));
-    return true;
+    return click(a->findChild<QWidget*>(QStringLiteral("AlertButton%1").arg(i)));
 }
 
 QColor pixelAt(QWidget* w, const QPoint& p) {

@@ -30,13 +30,24 @@ T* byName(const QString& objectName, QWidget* root = nullptr) {
 QWidget* byText(const QString& text, QWidget* root = nullptr);
 QStringList visibleTexts(QWidget* root = nullptr);
 
-void click(QWidget* w);
-// Presses at from, moves to `to` in steps and lets go, like a finger (points in w).
-void drag(QWidget* w, QPoint from, QPoint to, int steps = 8);
+// Taps like a member: the press goes through the window to whatever widget
+// is at the point (w's centre, or `at` in w's coordinates). When another
+// widget sits on top of w there, the test fails and nothing is pressed.
+// False when the tap did not reach w.
+bool click(QWidget* w);
+bool click(QWidget* w, const QPoint& at);
+// Presses at `from` (hit-tested as a tap), moves in steps to `to` (both in
+// w's coordinates) and lets go there. False when the press did not reach w.
+bool drag(QWidget* w, const QPoint& from, const QPoint& to, int steps = 8);
 // Turns the wheel over w by notches (positive: towards the top).
 void wheel(QWidget* w, int notches);
-void type(QLineEdit* field, const QString& text);  // appends, as keystrokes
-void setText(QLineEdit* field, const QString& text);  // replaces
+// The widget a tap at that point (in w's coordinates; default its centre)
+// would reach, as the window finds it; nullptr when the point is off the window.
+QWidget* widgetHitAt(QWidget* w, const QPoint& at);
+QWidget* widgetHitAt(QWidget* w);
+// Focus by a tap, then keystrokes: type appends at the end, setText replaces.
+void type(QLineEdit* field, const QString& text);
+void setText(QLineEdit* field, const QString& text);
 
 // Runs the event loop until cond holds or timeoutMs passes; true when it held.
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
@@ -49,7 +60,8 @@ void advance(qint64 ms);
 QStringList toasts();
 void clearToasts();
 AlertView* topAlert();
-// Presses the button with that title on the top alert; false when there is none.
+// Taps the button with that title on the top alert; false when there is none
+// or the tap did not reach it.
 bool pressAlertButton(const QString& title);
 
 // The colour a widget paints at a point (in its own coordinates).

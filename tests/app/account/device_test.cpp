@@ -118,6 +118,50 @@ TEST_F(DeviceTest, BackButtonDropsTheSessionAndASwipeLeavesItEmpty) {
     EXPECT_TRUE(sessionIsEmpty());
 }
 
+TEST_F(DeviceTest, ACodeAnswerNeverOverwritesASessionMadeMeanwhile) {
+    enum Meanwhile { Nothing, Login, ScreenGone };
+    const struct {
+        const char* name;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"nothing happened: back to the empty session", Nothing},
+        {"a login made a session: it stays", Login},
+        {"the screen is gone: no session comes back", ScreenGone},
+    };
+    int sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.answerCmd("10007", Reply::fail("发送失败").held("code"));
+        auto* s = open("13912345678");
+        click(s->codeBut());
+        ASSERT_TRUE(waitForCommand("10007", ++sent));
+        ASSERT_TRUE(noSession());
+        if (c.meanwhile == Login) {
+            signIn();
+        } else if (c.meanwhile == ScreenGone) {
+            nav->popViewController(false);
+            processEvents(10);
+        }
+        fake.release("code");
+        ASSERT_TRUE(toasted("发送失败"));
+        clearToasts();
+        processEvents(10);
+        switch (c.meanwhile) {
+        case Nothing:
+            EXPECT_TRUE(sessionIsEmpty());
+            break;
+        case Login:
+            ASSERT_TRUE(app->userSession.has_value());
+            EXPECT_EQ(app->userSession->value("pkCode").toString(), "TOKEN-1");
+            break;
+        case ScreenGone:
+            EXPECT_TRUE(noSession());
+            break;
+        }
+        app->userSession.reset();
+    }
+}
+
 TEST_F(DeviceTest, FailedCodeRequestLeavesTheButtonReadyAndTheEmptySession) {
     fake.answerCmd("10007", Reply::fail("该手机号未注册"));
     auto* s = open("13912345678");
@@ -144,6 +188,15 @@ TEST_F(DeviceTest, ADeviceBoundLoginOpensThisScreenOverAFreshLoginScreen) {
     EXPECT_EQ(s->phoneNO(), "13912345678");
     EXPECT_TRUE(sessionIsEmpty());
     EXPECT_FALSE(called);
+    // The alert comes with the screen; either button only dismisses it.
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), "提示");
+    EXPECT_EQ(topAlert()->message(), "请绑定新设备");
+    EXPECT_EQ(topAlert()->buttonTitles(), (QStringList{"取消", "确定"}));
+    ASSERT_TRUE(pressAlertButton("确定"));
+    processEvents(10);
+    EXPECT_FALSE(topAlert());
+    EXPECT_EQ(root->topViewController(), s);
     ASSERT_TRUE(s->backButton());
     click(s->backButton());
     EXPECT_TRUE(waitUntil([&] { return root->viewControllers().size() == 1; }));

@@ -225,17 +225,21 @@ TEST_F(UserInfoTest, ButtonsWaitForTheLoginStartedOnAppearance) {
     EXPECT_EQ(login.json["loginID"].toString(), "13912345678");
     EXPECT_EQ(login.json["password"].toString(), "secret1");
 
-    setText(s->userNameTF(), "newname");
-    click(button("直接登录"));
-    click(button("上传证件信息"));
+    // While the login runs the buttons are off and the activity overlay takes every tap.
     processEvents(50);
     EXPECT_FALSE(button("直接登录")->isEnabled());
     EXPECT_FALSE(button("上传证件信息")->isEnabled());
+    for (QWidget* w : {static_cast<QWidget*>(s->userNameTF()), static_cast<QWidget*>(button("直接登录")),
+                       static_cast<QWidget*>(button("上传证件信息"))}) {
+        ASSERT_TRUE(widgetHitAt(w));
+        EXPECT_EQ(widgetHitAt(w)->objectName(), "ActivityOverlay");
+    }
     EXPECT_TRUE(fake.commands("10006").isEmpty());
     EXPECT_EQ(nav->topViewController(), s);
 
     fake.release("login");
     ASSERT_TRUE(waitUntil([&] { return button("直接登录")->isEnabled(); }));
+    setText(s->userNameTF(), "newname");
     click(button("直接登录"));
     ASSERT_TRUE(waitForCommand("10006"));
     const RecordedRequest rename = fake.commands("10006").first();

@@ -62,6 +62,32 @@ TEST_F(BaseScreensTest, SwipingFromTheEdgePopsEveryScreenButTheFirst) {
     EXPECT_EQ(nav->viewControllers().size(), 1);
 }
 
+TEST_F(BaseScreensTest, OnlyARightwardDragFromTheEdgeStripPops) {
+    // Drags at mid height, in points of the screen (as wide as the window).
+    const struct {
+        const char* name;
+        int fromX, toX;
+        bool pops;
+    } cases[] = {
+        {"long drag from the edge", 2, 300, true},
+        {"from the strip's last point, over a quarter of the width", 11, 106, true},
+        {"under a quarter of the width", 2, 90, false},
+        {"from just beside the strip", 12, 300, false},
+        {"leftward", 10, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* pushed = new KVRBaseViewController;
+        nav->pushViewController(pushed, false);
+        processEvents(10);
+        ASSERT_TRUE(drag(pushed, QPoint(c.fromX, 300), QPoint(c.toX, 300)));
+        processEvents(10);
+        EXPECT_EQ(nav->topViewController() == login, c.pops);
+        nav->popToRootViewController(false);
+        processEvents(10);
+    }
+}
+
 TEST_F(BaseScreensTest, TheOwnTitleBarShowsTheTitleGivenBeforeThePushOnly) {
     auto* before = new KVRMyBaseViewController;
     before->setTitleLabStr("我的订单");
@@ -88,8 +114,12 @@ TEST_F(BaseScreensTest, TheOwnTitleBarShowsTheTitleGivenBeforeThePushOnly) {
     EXPECT_EQ(after->shownTitle(), "");
     EXPECT_FALSE(byText("太迟了", after));
 
-    // The own back button works through the title label above it.
-    click(title);
+    // The title label spans the whole bar, the back button included, yet a tap
+    // there reaches the button; elsewhere the title takes no tap.
+    auto* afterTitle = byName<QLabel>("naviTitle", after);
+    ASSERT_TRUE(afterTitle);
+    EXPECT_TRUE(afterTitle->geometry().contains(after->naviBackButton()->geometry().center()));
+    EXPECT_EQ(widgetHitAt(afterTitle), after->naviView());
     click(after->naviBackButton());
     ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == before; }));
     EXPECT_TRUE(nav->isNavigationBarHidden());

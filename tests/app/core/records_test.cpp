@@ -31,16 +31,51 @@ TEST(BaseModelTest, MissingKeyIsNotTheEmptyText) {
     EXPECT_FALSE(without.cardTypeValue().isValid());
 }
 
-TEST(BaseModelTest, EveryMemberKeyHasItsProperty) {
+TEST(BaseModelTest, EveryKeyOfTheMemberObjectFillsItsOwnProperty) {
+    // The member object's 32 keys as the server sends them, each with the
+    // property that must show it.
+    using Getter = QString (KVRUserModel::*)() const;
+    const std::pair<const char*, Getter> keys[] = {
+        {"handleState", &KVRUserModel::handleState},
+        {"address", &KVRUserModel::address},
+        {"areaCode", &KVRUserModel::areaCode},
+        {"areaLat", &KVRUserModel::areaLat},
+        {"areaLng", &KVRUserModel::areaLng},
+        {"areaName", &KVRUserModel::areaName},
+        {"birthday", &KVRUserModel::birthday},
+        {"city", &KVRUserModel::city},
+        {"county", &KVRUserModel::county},
+        {"email", &KVRUserModel::email},
+        {"hobby", &KVRUserModel::hobby},
+        {"idNumber", &KVRUserModel::idNumber},
+        {"idType", &KVRUserModel::idType},
+        {"imgDriver", &KVRUserModel::imgDriver},
+        {"imgIdNumber", &KVRUserModel::imgIdNumber},
+        {"integral", &KVRUserModel::integral},
+        {"memberCardNum", &KVRUserModel::memberCardNum},
+        {"memberCardId", &KVRUserModel::memberCardId},
+        {"memberId", &KVRUserModel::memberId},
+        {"memberLevel", &KVRUserModel::memberLevel},
+        {"memberSysId", &KVRUserModel::memberSysId},
+        {"mobile", &KVRUserModel::mobile},
+        {"nickName", &KVRUserModel::nickName},
+        {"occupation", &KVRUserModel::occupation},
+        {"province", &KVRUserModel::province},
+        {"qq", &KVRUserModel::qq},
+        {"sex", &KVRUserModel::sex},
+        {"vName", &KVRUserModel::vName},
+        {"userName", &KVRUserModel::userName},
+        {"tel", &KVRUserModel::tel},
+        {"auditState", &KVRUserModel::auditState},
+        {"cardType", &KVRUserModel::cardType},
+    };
+    ASSERT_EQ(std::size(keys), 32u);
     QVariantMap member;
-    for (const QString& k : KVRUserModel::propertyNames())
-        member.insert(k, k + "-value");
+    for (const auto& [key, getter] : keys)
+        member.insert(key, QString(key) + "-value");
     KVRUserModel user(member);
-    EXPECT_EQ(KVRUserModel::propertyNames().size(), 32);
-    EXPECT_EQ(user.handleState(), "handleState-value");
-    EXPECT_EQ(user.vName(), "vName-value");
-    EXPECT_EQ(user.memberCardId(), "memberCardId-value");
-    EXPECT_EQ(user.auditState(), "auditState-value");
+    for (const auto& [key, getter] : keys)
+        EXPECT_EQ((user.*getter)(), QString(key) + "-value") << key;
 }
 
 TEST(BaseModelTest, SetterNames) {
