@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QWheelEvent>
 #include <QRegularExpression>
 
 #include "platform/Application.h"
@@ -82,6 +83,27 @@ void click(QWidget* w) {
     if (!w)
         return;
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    QApplication::processEvents();
+}
+
+void clickAt(QWidget* w, const QPoint& p) {
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, p);
+    QApplication::processEvents();
+}
+
+void drag(QWidget* w, const QPoint& from, const QPoint& to) {
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(w, from + (to - from) * i / steps);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+    QApplication::processEvents();
+}
+
+void wheel(QWidget* w, const QPoint& at, int notches) {
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
     QApplication::processEvents();
 }
 

@@ -31,6 +31,12 @@ QWidget* byText(const QString& text, QWidget* root = nullptr);
 QStringList visibleTexts(QWidget* root = nullptr);
 
 void click(QWidget* w);
+// A tap at a point of the widget (its own coordinates).
+void clickAt(QWidget* w, const QPoint& p);
+// Press at `from`, move there in small steps, release at `to`, as a finger drags.
+void drag(QWidget* w, const QPoint& from, const QPoint& to);
+// Turns the mouse wheel by `notches` (positive: away from the member) over a point.
+void wheel(QWidget* w, const QPoint& at, int notches);
 void type(QLineEdit* field, const QString& text);  // appends, as keystrokes
 void setText(QLineEdit* field, const QString& text);  // replaces
 
