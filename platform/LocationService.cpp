@@ -74,8 +74,8 @@ private:
         m_failure.clear();
         if (scripted)
             return;
-        const QString fixedText = Settings::value(QStringLiteral("location/fixed")).trimmed();
-        const QString nmeaPath = Settings::value(QStringLiteral("location/nmeaFile")).trimmed();
+        const QString fixedText = Settings::value(QString::fromLatin1(Settings::LocationFixed)).trimmed();
+        const QString nmeaPath = Settings::value(QString::fromLatin1(Settings::LocationNmeaFile)).trimmed();
         if (!fixedText.isEmpty())
             openFixed(fixedText);
         else if (!nmeaPath.isEmpty())

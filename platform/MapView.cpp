@@ -28,7 +28,7 @@ constexpr int kTapSlop = 6;             // pixels a press may move and still be 
 constexpr int kMaxTilesKept = 256;
 
 std::optional<QString> tileTemplateFromSettings() {
-    const QString t = Settings::value(QStringLiteral("map/tileUrl")).trimmed();
+    const QString t = Settings::value(QString::fromLatin1(Settings::TileUrl)).trimmed();
     if (t.isEmpty())
         return std::nullopt;
     static const QRegularExpression scheme(QStringLiteral("^https?://"),

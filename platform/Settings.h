@@ -12,6 +12,9 @@ public:
     // Keys, with their environment variable (KVR_ + upper-cased, '/' -> '_').
     static constexpr const char* BaseUrl = "server/baseUrl";            // KVR_SERVER_BASEURL or KVR_BASE_URL
     static constexpr const char* MapKey = "map/key";
+    static constexpr const char* TileUrl = "map/tileUrl";               // XYZ tiles, else our street map
+    static constexpr const char* LocationFixed = "location/fixed";      // "lat,lng"
+    static constexpr const char* LocationNmeaFile = "location/nmeaFile";
     static constexpr const char* ShareAppKey = "share/appKey";          // also the analytics key
     static constexpr const char* WechatAppId = "share/messagingAppId";
     static constexpr const char* WechatSecret = "share/messagingAppSecret";
