@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QGeoPositionInfo>
+#include <QNmeaPositionInfoSource>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -404,4 +406,51 @@ TEST(MapViewTiles, AnUnusableTemplateMeansNoTilesAndOneLogLine) {
         EXPECT_EQ(warnings.seen().size(), 1) << t;
         EXPECT_GE(map.roadCount(), 30) << "the street map instead";
     }
+}
+
+namespace {
+// Reads single NMEA sentences the way the replay does.
+struct NmeaReader : QNmeaPositionInfoSource {
+    NmeaReader() : QNmeaPositionInfoSource(SimulationMode) {}
+    using QNmeaPositionInfoSource::parsePosInfoFromNmeaData;
+};
+
+// Metres from c to the segment a-b, on a local flat approximation.
+double metresToSegment(const GeoCoord& c, const GeoCoord& a, const GeoCoord& b) {
+    const double k = std::cos(qDegreesToRadians(c.lat));
+    const QPointF p(c.lng * k, c.lat), s(a.lng * k, a.lat), e(b.lng * k, b.lat);
+    const QPointF d = e - s;
+    const double len2 = QPointF::dotProduct(d, d);
+    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - s, d) / len2, 0.0, 1.0) : 0;
+    const QPointF q = s + d * t;
+    return metresBetween(c, GeoCoord{q.y(), q.x() / k});
+}
+}  // namespace
+
+TEST(StreetMap, ShippedWalkReadsAndKeepsToTheStreets) {
+    QFile f(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/location/walk.nmea"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<Road> roads = loadRoads(defaultRoadFile());
+    NmeaReader reader;
+    int fixes = 0;
+    QDateTime previous;
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine();
+        QGeoPositionInfo info;
+        bool hasFix = false;
+        ASSERT_TRUE(reader.parsePosInfoFromNmeaData(line.constData(), int(line.size()), &info, &hasFix)) << line.constData();
+        ASSERT_TRUE(hasFix && info.coordinate().isValid()) << line.constData();
+        EXPECT_TRUE(info.hasAttribute(QGeoPositionInfo::Direction));
+        if (previous.isValid())
+            EXPECT_EQ(previous.msecsTo(info.timestamp()), 1000) << "one fix a second";
+        previous = info.timestamp();
+        const GeoCoord c{info.coordinate().latitude(), info.coordinate().longitude()};
+        double nearest = 1e9;
+        for (const Road& r : roads)
+            for (int i = 0; i + 1 < r.points.size(); ++i)
+                nearest = std::min(nearest, metresToSegment(c, r.points[i], r.points[i + 1]));
+        EXPECT_LT(nearest, 5) << "fix " << fixes << " is off the streets";
+        ++fixes;
+    }
+    EXPECT_GT(fixes, 600) << "a walk of some minutes";
 }
