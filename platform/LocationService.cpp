@@ -36,6 +36,8 @@ public:
                 return;
             if (!m_failure.isEmpty())
                 Q_EMIT p->unavailable(m_failure);
+            else if (m_fixed)
+                Q_EMIT p->fixed(fixedNow());
             else if (m_last)
                 Q_EMIT p->fixed(*m_last);
         }, Qt::QueuedConnection);
@@ -91,12 +93,14 @@ private:
             setFailure(QStringLiteral("location/fixed \"%1\" is not \"lat,lng\"").arg(text));
             return;
         }
-        const auto fix = [c = *coord] { return LocationFix{c, std::nullopt, Clock::now()}; };
-        m_last = fix();
+        m_fixed = *coord;
+        m_last = fixedNow();
         m_timer = new Timer(this);
-        connect(m_timer, &Timer::timeout, this, [this, fix] { deliver(fix()); });
+        connect(m_timer, &Timer::timeout, this, [this] { deliver(fixedNow()); });
         m_timer->start(1000);
     }
+
+    LocationFix fixedNow() const { return {*m_fixed, std::nullopt, Clock::now()}; }
 
     void openNmea(const QString& path) {
         auto* file = new QFile(path);
@@ -151,12 +155,14 @@ private:
         m_source = nullptr;
         delete m_timer;
         m_timer = nullptr;
+        m_fixed.reset();
         m_sourceReady = false;
     }
 
     QList<QPointer<LocationService>> m_listeners;
     QGeoPositionInfoSource* m_source = nullptr;
     Timer* m_timer = nullptr;
+    std::optional<GeoCoord> m_fixed;  // location/fixed, while that is the source
     bool m_sourceReady = false;
     QString m_failure;
 };

@@ -255,7 +255,7 @@ QList<MapView::MarkId> MapView::marksIn(const MapPoint& tl, const MapPoint& br) 
         // Zoomed far out: fewer filled cells than cells in view.
         for (auto it = m_grid.cbegin(); it != m_grid.cend(); ++it)
             for (MarkId id : *it)
-                if (inside(m_marks[id].at))
+                if (inside(m_marks.constFind(id)->at))
                     out.append(id);
     } else {
         for (double x = std::max(0.0, x0); x <= x1; ++x)
@@ -264,7 +264,7 @@ QList<MapView::MarkId> MapView::marksIn(const MapPoint& tl, const MapPoint& br) 
                 if (it == m_grid.cend())
                     continue;
                 for (MarkId id : *it)
-                    if (inside(m_marks[id].at))
+                    if (inside(m_marks.constFind(id)->at))
                         out.append(id);
             }
     }
@@ -336,7 +336,7 @@ std::optional<MapView::MarkId> MapView::markAt(const QPointF& pt) {
     const QList<MarkId> near = marksIn(toWorld(pt - QPointF(reach, reach)), toWorld(pt + QPointF(reach, reach)));
     for (auto it = near.crbegin(); it != near.crend(); ++it) {
         const CachedLook& look = lookFor(*it);
-        if (look.rect.translated(toScreen(m_marks[*it].at)).contains(pt))
+        if (look.rect.translated(toScreen(m_marks.constFind(*it)->at)).contains(pt))
             return *it;
     }
     return std::nullopt;
@@ -612,7 +612,7 @@ void MapView::paintEvent(QPaintEvent*) {
                                           toWorld({width() + reach, height() + reach}));
     for (MarkId id : visible) {
         const CachedLook& look = lookFor(id);
-        p.drawPixmap(look.rect.topLeft() + toScreen(m_marks[id].at), look.composed);
+        p.drawPixmap(look.rect.topLeft() + toScreen(m_marks.constFind(id)->at), look.composed);
     }
     // Looks of marks that left the view are built again when they come back.
     if (m_looks.size() > visible.size()) {

@@ -46,12 +46,12 @@ TEST(LocationServiceTest, FixedPositionAtEachStartThenEverySecond) {
 
     // Stopped: nothing more; started again: at once.
     a.stop();
-    advance(2000);
+    advance(2500);  // restarted between two ticks
     EXPECT_EQ(fa.size(), 5);
     a.start();
     processEvents();
     EXPECT_EQ(fa.size(), 6);
-    EXPECT_EQ(fixesOf(fa).last().time, Clock::now());
+    EXPECT_EQ(fixesOf(fa).last().time, Clock::now()) << "a fresh fix, not the last tick";
 }
 
 TEST(LocationServiceTest, StartAndStopInOneTurnDeliversNothing) {

@@ -109,9 +109,17 @@ TEST(MapViewGestures, ZoomKeepsThePointUnderThePointer) {
         EXPECT_EQ(map->zoomLevel() > zoom, c.notches > 0);
         expectNear(map->coordForPoint(c.pointer), under, 1e-9, "the same place under the pointer");
     }
-    ASSERT_EQ(changed.size(), 4);
+    // A pinch alike: twice the size is one zoom level.
+    for (const auto& [pointer, factor] : {std::pair{QPoint(60, 400), 2.0}, std::pair{QPoint(350, 30), 0.5}}) {
+        const GeoCoord under = map->coordForPoint(pointer);
+        const double zoom = map->zoomLevel();
+        pinch(map.get(), pointer, factor);
+        EXPECT_NEAR(map->zoomLevel(), zoom + std::log2(factor), 1e-9);
+        expectNear(map->coordForPoint(pointer), under, 1e-9, "the same place under the fingers");
+    }
+    ASSERT_EQ(changed.size(), 6);
     for (const auto& args : changed)
-        EXPECT_TRUE(args.at(0).toBool()) << "a wheel turn is the member's change";
+        EXPECT_TRUE(args.at(0).toBool()) << "a wheel turn or pinch is the member's change";
 
     // Zoom stops at its limits, still about the pointer.
     for (int i = 0; i < 40; ++i)

@@ -37,6 +37,8 @@ void clickAt(QWidget* w, const QPoint& p);
 void drag(QWidget* w, const QPoint& from, const QPoint& to);
 // Turns the mouse wheel by `notches` (positive: away from the member) over a point.
 void wheel(QWidget* w, const QPoint& at, int notches);
+// A touchpad pinch about a point, growing the picture by `factor`, then its end.
+void pinch(QWidget* w, const QPoint& at, double factor);
 void type(QLineEdit* field, const QString& text);  // appends, as keystrokes
 void setText(QLineEdit* field, const QString& text);  // replaces
 
