@@ -52,7 +52,7 @@ QString niceScaleText(double metres) {
 MapView::MapView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     grabGesture(Qt::PinchGesture);
-    m_center = toMapPoint({32.066, 118.784});
+    m_center = toMapPoint({32.066, 118.784});  // the service's district until told otherwise
     setRoadFile(defaultRoadFile());
     m_tileTemplate = tileTemplateFromSettings();
     if (m_tileTemplate) {
