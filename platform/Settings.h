@@ -14,6 +14,9 @@ public:
     static constexpr const char* TimeoutSeconds = "server/timeoutSeconds";  // a whole transfer, fractions allowed
     static constexpr const char* MaxAnswerBytes = "server/maxAnswerBytes";  // larger answers are refused while read
     static constexpr const char* MapKey = "map/key";
+    static constexpr const char* TileUrl = "map/tileUrl";               // XYZ tiles, else our street map
+    static constexpr const char* LocationFixed = "location/fixed";      // "lat,lng"
+    static constexpr const char* LocationNmeaFile = "location/nmeaFile";
     static constexpr const char* ShareAppKey = "share/appKey";          // also the analytics key
     static constexpr const char* WechatAppId = "share/messagingAppId";
     static constexpr const char* WechatSecret = "share/messagingAppSecret";

@@ -16,6 +16,12 @@ if [[ "${KVR_RUN_STAGE:-}" != inner ]]; then
   trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true' EXIT
   sleep 0.3
   export KVR_BASE_URL="http://127.0.0.1:$port/"
+  # The member walks the district unless a position source was configured.
+  config=${KVR_CONFIG:-${XDG_CONFIG_HOME:-$HOME/.config}/kvr/settings.ini}
+  if [[ -z "${KVR_LOCATION_FIXED:-}${KVR_LOCATION_NMEAFILE:-}" ]] \
+     && ! grep -qsE '^[[:space:]]*(fixed|nmeaFile)[[:space:]]*=' "$config"; then
+    export KVR_LOCATION_NMEAFILE="$PWD/resources/location/walk.nmea"
+  fi
   export KVR_RUN_STAGE=inner
   if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
     echo "No desktop session: the remembered login lives in a keyring for this run only." >&2

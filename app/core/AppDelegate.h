@@ -5,16 +5,13 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "platform/LocationService.h"
 #include "platform/Window.h"
 
 namespace kvr {
 
-// The member's last location fix, written by the map home screen.
-struct UserLocation {
-    double lat = 0;
-    double lng = 0;
-    bool valid = false;
-};
+// A location fix as the screens keep it.
+using UserLocation = LocationFix;
 
 // The application delegate: it launches the application and holds the state
 // that belongs to the whole run (the session, the unread count and flags).
@@ -45,7 +42,8 @@ public:
     // The login name the session was opened with, as typed (the session's
     // own keys may name the member differently).
     QString loginName;
-    UserLocation bmkUserLocation;
+    // The member's last location fix, written by the map home screen; none before the first.
+    std::optional<UserLocation> bmkUserLocation;
     int newMessageCount = 0;
     int alertCount = 0;
     bool onStart = false;

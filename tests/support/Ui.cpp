@@ -189,6 +189,23 @@ void wheel(QWidget* w, int notches) {
     QApplication::processEvents();
 }
 
+void wheel(QWidget* w, const QPoint& at, int notches) {
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+    QApplication::processEvents();
+}
+
+void pinch(QWidget* w, const QPoint& at, double factor) {
+    const QPointF global = w->mapToGlobal(QPointF(at));
+    const auto* dev = QPointingDevice::primaryPointingDevice();
+    QNativeGestureEvent zoom(Qt::ZoomNativeGesture, dev, 2, at, at, global, factor - 1, {});
+    QApplication::sendEvent(w, &zoom);
+    QNativeGestureEvent end(Qt::EndNativeGesture, dev, 2, at, at, global, 0, {});
+    QApplication::sendEvent(w, &end);
+    QApplication::processEvents();
+}
+
 void type(QLineEdit* field, const QString& text) {
     if (!focusByTap(field))
         return;

@@ -48,6 +48,10 @@ QWidget* widgetHitAt(QWidget* w);
 // Focus by a tap, then keystrokes: type appends at the end, setText replaces.
 void type(QLineEdit* field, const QString& text);
 void setText(QLineEdit* field, const QString& text);
+// Turns the mouse wheel by `notches` (positive: away from the member) over a point.
+void wheel(QWidget* w, const QPoint& at, int notches);
+// A touchpad pinch about a point, growing the picture by `factor`, then its end.
+void pinch(QWidget* w, const QPoint& at, double factor);
 
 // Runs the event loop until cond holds or timeoutMs passes; true when it held.
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
