@@ -35,10 +35,6 @@ QVariant* KVRCarModel::slotFor(const QString& key) {
     return fields().find(this, key);
 }
 
-const QStringList& KVRCarModel::propertyNames() {
-    return fields().names();
-}
-
 const QList<KVRCarState>& KVRCarState::all() {
     // Blue, red, magenta and purple are the toolkit's named colours.
     static const QList<KVRCarState> table{

@@ -13,7 +13,6 @@ class KVRCarModel : public BaseModel {
 public:
     KVRCarModel() = default;
     explicit KVRCarModel(const QVariantMap& dic) { dicToObject(dic); }
-    static const QStringList& propertyNames();
 
 protected:
     QVariant* slotFor(const QString& key) override;

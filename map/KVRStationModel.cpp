@@ -36,8 +36,4 @@ QVariant* KVRStationModel::slotFor(const QString& key) {
     return fields().find(this, key);
 }
 
-const QStringList& KVRStationModel::propertyNames() {
-    return fields().names();
-}
-
 } // namespace kvr

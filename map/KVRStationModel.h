@@ -12,7 +12,6 @@ class KVRStationModel : public BaseModel {
 public:
     KVRStationModel() = default;
     explicit KVRStationModel(const QVariantMap& dic);
-    static const QStringList& propertyNames();
 
 protected:
     QVariant* slotFor(const QString& key) override;

@@ -69,18 +69,28 @@ TEST(CarListTest, ListsThatAreNotListsHoldNoRecords) {
 }
 
 TEST(CarRecordTest, EveryServerKeyFillsItsPropertyAndOthersAreIgnored) {
+    // The 21 server keys of a car, each with the getter that must show it.
+    const std::pair<const char*, QString (KVRCarModel::*)() const> keys[] = {
+        {"areaId", &KVRCarModel::areaId}, {"cardNum", &KVRCarModel::cardNum},
+        {"electricity", &KVRCarModel::electricity}, {"gprsId", &KVRCarModel::gprsId},
+        {"img", &KVRCarModel::img}, {"mileage", &KVRCarModel::mileage},
+        {"numberPlate", &KVRCarModel::numberPlate}, {"numberPlateColor", &KVRCarModel::numberPlateColor},
+        {"pileId", &KVRCarModel::pileId}, {"registerDate", &KVRCarModel::registerDate},
+        {"remark", &KVRCarModel::remark}, {"terminalCode", &KVRCarModel::terminalCode},
+        {"vehicleGroupId", &KVRCarModel::vehicleGroupId}, {"vehicleModelsId", &KVRCarModel::vehicleModelsId},
+        {"vin", &KVRCarModel::vin}, {"baiduLat", &KVRCarModel::baiduLat},
+        {"baiduLng", &KVRCarModel::baiduLng}, {"address", &KVRCarModel::address},
+        {"distance", &KVRCarModel::distance}, {"reViewValue", &KVRCarModel::reViewValue},
+        {"state", &KVRCarModel::state},
+    };
     QVariantMap element;
-    for (const QString& k : KVRCarModel::propertyNames())
-        element.insert(k, k + "!");
+    for (const auto& [key, getter] : keys)
+        element.insert(key, QString(key) + "!");
     element.insert("nested", QVariantMap{{"vin", "inner"}});
     element.insert("id", "7");
-    KVRCarModel c(element);
-    EXPECT_EQ(KVRCarModel::propertyNames().size(), 21);
-    EXPECT_EQ(c.areaId(), "areaId!");
-    EXPECT_EQ(c.vin(), "vin!");
-    EXPECT_EQ(c.baiduLat(), "baiduLat!");
-    EXPECT_EQ(c.reViewValue(), "reViewValue!");
-    EXPECT_EQ(c.state(), "state!");
+    const KVRCarModel c(element);
+    for (const auto& [key, getter] : keys)
+        EXPECT_EQ((c.*getter)(), QString(key) + "!") << key;
     EXPECT_FALSE(KVRCarModel(QVariantMap{}).electricityValue().isValid());
 }
 
@@ -113,7 +123,6 @@ TEST(StationRecordTest, IdAndNameLandInTheirOwnPropertiesOnly) {
     EXPECT_EQ(full.rentVehicleNum(), "2");
     EXPECT_EQ(full.lat(), "32.07");
     EXPECT_EQ(full.useNum(), "1");
-    EXPECT_EQ(KVRStationModel::propertyNames().size(), 16);
 }
 
 TEST(CarStateTest, OneTableForTextsColoursAndMarks) {

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "AccountScreens.h"
+#include "platform/ActivityOverlay.h"
 #include "app/core/AppDelegate.h"
 #include "app/account/KVREditPasswdViewController.h"
 #include "app/account/KVRResetPwdViewController.h"
@@ -288,6 +289,8 @@ TEST_F(PasswordTest, ChangeUpdatesOnlyTheRememberedLoginOfTheNameThisSessionWasO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The previous case's logout may still be answering behind its spinner.
+        ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
         signIn();
         app->loginName = c.loginName;
         forgetLogin();
