@@ -1,5 +1,7 @@
 // Answer handling for a large list answer: parse, normalise and fill records,
-// beside a bare parse of the same bytes (the floor).
+// beside a bare parse of the same bytes (the floor). The whole handling reads
+// the records straight from the parsed document, as list screens do; the tree
+// path (normalised map first, records from it) stays for comparison.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -48,6 +50,17 @@ void BM_BareParse(benchmark::State& state) {
 void BM_ParseNormaliseFill(benchmark::State& state) {
     const QByteArray& bytes = listAnswer();
     for (auto _ : state) {
+        QVariantMap head;
+        std::vector<kvr::KVRUserModel> records;
+        kvr::AnswerReader::readList(bytes, &head, &records);
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void BM_ParseNormaliseFillViaTree(benchmark::State& state) {
+    const QByteArray& bytes = listAnswer();
+    for (auto _ : state) {
         QVariant normalised;
         kvr::AnswerReader::read(bytes, &normalised);
         const QVariantMap answer = normalised.toMap();
@@ -63,6 +76,7 @@ void BM_ParseNormaliseFill(benchmark::State& state) {
 
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseNormaliseFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseNormaliseFillViaTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

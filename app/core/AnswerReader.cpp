@@ -4,7 +4,10 @@
 #include <QString>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <simdjson.h>
+#include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -13,6 +16,8 @@ namespace kvr {
 namespace {
 
 namespace dom = simdjson::dom;
+
+using SlotLookup = QVariant* (*)(BaseModel&, const QString&);
 
 class Converter {
 public:
@@ -51,12 +56,19 @@ public:
         return {};
     }
 
-private:
-    QVariant object(dom::object o) {
+    // `drop` is a path of keys left out: its last key at the level it names.
+    QVariantMap object(dom::object o, std::span<const std::string_view> drop = {}) {
         std::map<QString, QVariant> map;
         for (dom::key_value_pair kv : o) {
+            QVariant v;
+            if (!drop.empty() && kv.key == drop.front()) {
+                if (drop.size() == 1)
+                    continue;
+                v = kv.value.is_object() ? QVariant(object(dom::object(kv.value), drop.subspan(1))) : value(kv.value);
+            } else {
+                v = value(kv.value);
+            }
             QString key = keyText(kv.key);
-            QVariant v = value(kv.value);
             // Records usually arrive in key order, so the end is the right hint;
             // a repeated key keeps its last value, as a parsed document would.
             if (map.empty() || map.rbegin()->first < key)
@@ -65,6 +77,30 @@ private:
                 map.insert_or_assign(std::move(key), std::move(v));
         }
         return QVariantMap(std::move(map));
+    }
+
+    // What dicToObject of the normalised object gives, building only the
+    // values the record keeps.
+    void fill(dom::object o, BaseModel& record, SlotLookup slotFor) {
+        for (dom::key_value_pair kv : o) {
+            if (kv.key.empty())
+                continue;
+            QVariant* slot = slotFor(record, keyText(kv.key));
+            if (slot && !shadowed(o, kv.key))
+                *slot = value(kv.value);
+        }
+    }
+
+private:
+    // Both first-letter spellings of a key fill the same property; in a
+    // normalised map the lower-case one sorts last and so has the last word,
+    // wherever it stands in the answer. Property names are ASCII.
+    static bool shadowed(dom::object o, std::string_view key) {
+        if (key.front() < 'A' || key.front() > 'Z')
+            return false;
+        std::string lower(key);
+        lower.front() = char(lower.front() - 'A' + 'a');
+        return o.at_key(lower).error() == simdjson::SUCCESS;
     }
 
     // Keys repeat in every record of a list: share one text per key. The views
@@ -88,6 +124,29 @@ bool blank(const QByteArray& json) {
     return true;
 }
 
+enum class Parsed { Refused, Nothing, Container };
+
+// Parses into the run's one parser (it keeps its buffers between answers);
+// the root stays valid until the next parse.
+Parsed parse(const QByteArray& json, dom::element* root) {
+    if (blank(json))
+        return Parsed::Nothing;
+    static dom::parser parser = [] {
+        dom::parser p;
+        if (p.allocate(64 * 1024, AnswerReader::maxDepth) != simdjson::SUCCESS)
+            qFatal("cannot allocate the answer parser");
+        return p;
+    }();
+    if (parser.capacity() < size_t(json.size())
+        && parser.allocate(size_t(json.size()), AnswerReader::maxDepth) != simdjson::SUCCESS)
+        return Parsed::Refused;
+    if (parser.parse(json.constData(), size_t(json.size())).get(*root) != simdjson::SUCCESS)
+        return Parsed::Refused;
+    const dom::element_type type = root->type();
+    // A bare text, number or null is no answer.
+    return type == dom::element_type::OBJECT || type == dom::element_type::ARRAY ? Parsed::Container : Parsed::Nothing;
+}
+
 }  // namespace
 
 QString AnswerReader::numberText(double d) {
@@ -97,28 +156,56 @@ QString AnswerReader::numberText(double d) {
 }
 
 bool AnswerReader::read(const QByteArray& json, QVariant* out) {
-    if (blank(json)) {
+    dom::element root;
+    switch (parse(json, &root)) {
+    case Parsed::Refused:
+        return false;
+    case Parsed::Nothing:
         *out = QVariant();
         return true;
-    }
-    // One parser for the whole run keeps its buffers between answers.
-    static dom::parser parser = [] {
-        dom::parser p;
-        if (p.allocate(64 * 1024, maxDepth) != simdjson::SUCCESS)
-            qFatal("cannot allocate the answer parser");
-        return p;
-    }();
-    if (parser.capacity() < size_t(json.size()) && parser.allocate(size_t(json.size()), maxDepth) != simdjson::SUCCESS)
-        return false;
-    dom::element root;
-    if (parser.parse(json.constData(), size_t(json.size())).get(root) != simdjson::SUCCESS)
-        return false;
-    const dom::element_type type = root.type();
-    if (type != dom::element_type::OBJECT && type != dom::element_type::ARRAY) {
-        *out = QVariant();   // a bare text, number or null is no answer
+    case Parsed::Container:
+        *out = Converter().value(root);
         return true;
     }
-    *out = Converter().value(root);
+    return false;
+}
+
+bool AnswerReader::readList(const QByteArray& json, QVariantMap* head, const std::function<void(size_t)>& reserve,
+                            const std::function<BaseModel&()>& add) {
+    dom::element root;
+    const Parsed parsed = parse(json, &root);
+    if (parsed == Parsed::Refused)
+        return false;
+    if (parsed == Parsed::Nothing || !root.is_object()) {
+        *head = QVariantMap();   // a top-level list is no answer object either
+        return true;
+    }
+    // The list the normalised answer holds: the last `list` of the last `data`.
+    const dom::object answer(root);
+    std::optional<dom::element> data, list;
+    for (dom::key_value_pair kv : answer)
+        if (kv.key == "data")
+            data = kv.value;
+    if (data && data->is_object())
+        for (dom::key_value_pair kv : dom::object(*data))
+            if (kv.key == "list")
+                list = kv.value;
+
+    Converter converter;
+    if (!list || !list->is_array()) {
+        *head = converter.object(answer);
+        return true;
+    }
+    static constexpr std::string_view dataList[] = {"data", "list"};
+    *head = converter.object(answer, dataList);
+    const dom::array elements(*list);
+    reserve(elements.size());
+    const SlotLookup slotFor = [](BaseModel& r, const QString& key) { return r.slotFor(key); };
+    for (dom::element e : elements) {
+        BaseModel& record = add();
+        if (e.is_object())
+            converter.fill(dom::object(e), record, slotFor);
+    }
     return true;
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 #include <QByteArray>
 #include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <vector>
+
+#include "app/core/BaseModel.h"
 
 namespace kvr {
 
@@ -16,10 +21,31 @@ class AnswerReader {
 public:
     static constexpr int maxDepth = 512;
     static bool read(const QByteArray& json, QVariant* out);
+
+    // A list answer read straight into records: `head` is the normalised
+    // answer without `data.list`, and each element of `data.list` (when it is
+    // an array) fills one record as dicToObject of its normalised object
+    // would; keys the record has no property for are skipped unread. Without
+    // such a list the head keeps everything and there are no records. Refuses
+    // what read refuses, leaving both outputs untouched.
+    template <class Record>
+    static bool readList(const QByteArray& json, QVariantMap* head, std::vector<Record>* records) {
+        std::vector<Record> filled;
+        const bool ok = readList(json, head, [&filled](size_t n) { filled.reserve(n); },
+                                 [&filled]() -> BaseModel& { return filled.emplace_back(); });
+        if (ok)
+            *records = std::move(filled);
+        return ok;
+    }
+
     // The text of a JSON number, as a parsed document gives it: integers a
     // double holds exactly keep their digits, every other number the shortest
     // text of its double.
     static QString numberText(double d);
+
+private:
+    static bool readList(const QByteArray& json, QVariantMap* head, const std::function<void(size_t)>& reserve,
+                         const std::function<BaseModel&()>& add);
 };
 
 } // namespace kvr

@@ -21,6 +21,7 @@ public:
     static QVariantMap keyToAtt(const QVariantMap& dic);
 
 protected:
+    friend class AnswerReader;   // fills records straight from a parsed answer
     // Where a key lands, or nullptr when the record has no such property.
     virtual QVariant* slotFor(const QString& key) = 0;
 };

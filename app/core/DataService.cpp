@@ -174,9 +174,8 @@ void logAnswer(const Params& parmes, const QByteArray& body, const Answer& answe
     qCDebug(lcService).noquote() << QStringLiteral("answer: %1 bytes").arg(body.size());
 }
 
-void handleAnswer(const Params& parmes, const QByteArray& body, const QVariant& normalised, const Completion& block) {
+void handleAnswer(const Params& parmes, const QByteArray& body, const Answer& answer, const Completion& block) {
     ActivityOverlay::dismiss();
-    const Answer answer = normalised.toMap();
     logAnswer(parmes, body, answer);
     const int state = DataService::integerValue(answer.value(QStringLiteral("state")));
     AppDelegate* app = AppDelegate::shared();
@@ -273,6 +272,18 @@ QString DataService::DataTOjsonString(const QVariant& object) {
 }
 
 void DataService::requestData(const QString& url, const Params& parmes, Completion block) {
+    request(url, parmes,
+            [](const QByteArray& body, Answer* answer) {
+                QVariant normalised;
+                if (!AnswerReader::read(body, &normalised))
+                    return false;
+                *answer = normalised.toMap();
+                return true;
+            },
+            std::move(block));
+}
+
+void DataService::request(const QString& url, const Params& parmes, BodyReader read, Completion block) {
     const QString base = Settings::baseUrl();
     if (url != base + QLatin1String(HeartPath))
         ActivityOverlay::show();
@@ -284,16 +295,16 @@ void DataService::requestData(const QString& url, const Params& parmes, Completi
              {{QStringLiteral("data"), data},
               {QStringLiteral("pkCode"), pkCode},
               {QStringLiteral("version"), QLatin1String(ProtocolVersion)}},
-             [parmes, block](const Transfer& t) {
-                 QVariant normalised;
-                 if (t.failed || !AnswerReader::read(t.body, &normalised)) {
+             [parmes, read, block](const Transfer& t) {
+                 Answer answer;
+                 if (t.failed || !read(t.body, &answer)) {
                      ActivityOverlay::dismiss();
                      qCDebug(lcService).noquote() << "request failed:" << (t.failed ? t.error : QStringLiteral("not JSON"));
                      if (block)
                          block(false, networkErrorAnswer());
                      return;
                  }
-                 handleAnswer(parmes, t.body, normalised, block);
+                 handleAnswer(parmes, t.body, answer, block);
              });
 }
 

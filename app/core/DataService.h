@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/core/AnswerReader.h"
 
 class QWidget;
 
@@ -39,6 +43,22 @@ public:
 
     // Requests and answers.
     static void requestData(const QString& url, const Params& parmes, Completion block);
+    // requestData for a list answer: the completion gets the answer without
+    // `data.list` and the records that list fills, read straight from the
+    // body (see AnswerReader::readList). States, failures and session expiry
+    // are handled exactly as requestData handles them.
+    template <class Record>
+    using ListCompletion = std::function<void(bool ok, const Answer& head, std::vector<Record> records)>;
+    template <class Record>
+    static void requestList(const QString& url, const Params& parmes, ListCompletion<Record> block) {
+        auto records = std::make_shared<std::vector<Record>>();
+        request(url, parmes,
+                [records](const QByteArray& body, Answer* head) { return AnswerReader::readList(body, head, records.get()); },
+                [records, block](bool ok, const Answer& head) {
+                    if (block)
+                        block(ok, head, std::move(*records));
+                });
+    }
     static QVariant filterNilOrNULL(const QJsonValue& value);
     static QString DataTOjsonString(const QVariant& object);   // null text when not writable
     // Every integer from the server is read here: leading blanks, an optional
@@ -84,6 +104,11 @@ public:
 
     // The login answer's device-binding case: `data` is an object with code "3".
     static bool isDeviceBindingAnswer(const Answer& answer);
+
+private:
+    // Reads a body into its answer; false when it is not JSON.
+    using BodyReader = std::function<bool(const QByteArray& body, Answer* answer)>;
+    static void request(const QString& url, const Params& parmes, BodyReader read, Completion block);
 };
 
 } // namespace kvr

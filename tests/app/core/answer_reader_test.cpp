@@ -6,6 +6,7 @@
 
 #include "app/core/AnswerReader.h"
 #include "app/core/DataService.h"
+#include "app/core/KVRUserModel.h"
 
 using namespace kvr;
 
@@ -54,5 +55,102 @@ TEST(AnswerReaderTest, EmptyBodyAndBareValuesReadAsNothing) {
         EXPECT_FALSE(got.isValid()) << c.constData();
         if (!c.trimmed().isEmpty())
             EXPECT_FALSE(viaDocument(c).isValid()) << c.constData();
+    }
+}
+
+namespace {
+
+// The properties the list cases below touch, each compared by its stored value.
+using Value = const QVariant& (KVRUserModel::*)() const;
+const std::pair<const char*, Value> kCompared[] = {
+    {"nickName", &KVRUserModel::nickNameValue}, {"cardType", &KVRUserModel::cardTypeValue},
+    {"integral", &KVRUserModel::integralValue}, {"areaLat", &KVRUserModel::areaLatValue},
+    {"qq", &KVRUserModel::qqValue},             {"address", &KVRUserModel::addressValue},
+    {"sex", &KVRUserModel::sexValue},           {"mobile", &KVRUserModel::mobileValue},
+    {"hobby", &KVRUserModel::hobbyValue},
+};
+
+// The records the tree path gives: every element of data.list through dicToObject.
+std::vector<KVRUserModel> viaTree(const QByteArray& json) {
+    std::vector<KVRUserModel> records;
+    const QVariantList list = viaDocument(json).toMap().value("data").toMap().value("list").toList();
+    for (const QVariant& v : list)
+        records.emplace_back(v.toMap());
+    return records;
+}
+
+}  // namespace
+
+TEST(AnswerReaderTest, ListRecordsEqualTheRecordsOfTheNormalisedAnswer) {
+    const QByteArray cases[] = {
+        // texts, numbers, booleans, null, nested values, unknown keys, unicode escapes
+        R"({"state":1,"msg":"ok","data":{"total":2,"list":[
+            {"nickName":"\u5c0f\u6f9c\ud83d\ude00","integral":120,"areaLat":30.5e0,"qq":null,"sex":true,
+             "mobile":"13800000000","unknown":{"deep":[1,2]},"hobby":false},
+            {"nickName":"","integral":-7,"areaLat":1e21,"address":{"city":"杭州","codes":[1,null,"x"]},
+             "cardType":12345678901234567890}]}})",
+        // both spellings of one key, in either order, and a repeated key: the tree's winner
+        R"({"state":1,"data":{"list":[{"CardType":"upper","cardType":"lower"},
+                                      {"cardType":"lower","CardType":"upper"},
+                                      {"Sex":"only upper"},
+                                      {"mobile":"1","mobile":"2","":"empty key"}]}})",
+        // elements that are not objects give empty records, an empty list none
+        R"({"state":1,"data":{"list":[1,null,"x",[{"nickName":"inner"}],{}]}})",
+        R"({"state":1,"data":{"list":[]}})",
+    };
+    for (const QByteArray& c : cases) {
+        QVariantMap head;
+        std::vector<KVRUserModel> records;
+        ASSERT_TRUE(AnswerReader::readList(c, &head, &records)) << c.constData();
+        const std::vector<KVRUserModel> expected = viaTree(c);
+        ASSERT_EQ(records.size(), expected.size()) << c.constData();
+        for (size_t i = 0; i < records.size(); ++i)
+            for (const auto& [name, value] : kCompared)
+                EXPECT_EQ((records[i].*value)(), (expected[i].*value)()) << c.constData() << " #" << i << " " << name;
+    }
+}
+
+TEST(AnswerReaderTest, ListHeadIsTheNormalisedAnswerWithoutTheList) {
+    const struct {
+        QByteArray json;
+        size_t records;
+    } cases[] = {
+        {R"({"state":1,"msg":"ok","data":{"total":3,"page":{"n":1},"list":[{},{}]},"extra":[true]})", 2},
+        {R"({"state":0,"msg":"没有数据","data":null})", 0},
+        {R"({"state":1,"data":{"list":"not a list"}})", 0},      // kept in the head as it is
+        {R"({"state":1,"data":[{"list":[{}]}]})", 0},            // only data.list of an object
+        {R"({"data":{"list":[{}]},"data":{"list":[{},{},{}]}})", 3},   // the last of repeated keys
+        {R"({"data":{"list":[{}],"list":{"a":1}}})", 0},
+        {R"([{"state":1}])", 0},
+    };
+    for (const auto& c : cases) {
+        QVariantMap head;
+        std::vector<KVRUserModel> records;
+        ASSERT_TRUE(AnswerReader::readList(c.json, &head, &records)) << c.json.constData();
+        EXPECT_EQ(records.size(), c.records) << c.json.constData();
+        QVariantMap expected = viaDocument(c.json).toMap();
+        if (c.records > 0 || expected.value("data").toMap().value("list").typeId() == QMetaType::QVariantList) {
+            QVariantMap data = expected.value("data").toMap();
+            data.remove("list");
+            expected.insert("data", data);
+        }
+        EXPECT_EQ(head, expected) << c.json.constData();
+    }
+}
+
+TEST(AnswerReaderTest, ListRefusesWhatReadRefusesAndReadsNothingAsAnEmptyHead) {
+    std::vector<KVRUserModel> records(1);
+    QVariantMap head{{"kept", "1"}};
+    for (const QByteArray& c : {QByteArray("{\"data\":{\"list\":[{}]"), QByteArray("{\"a\":\"\xff\"}"),
+                                QByteArray(600, '[') + QByteArray(600, ']'),
+                                "{\"data\":{\"list\":[" + QByteArray(600, '[') + QByteArray(600, ']') + "]}}"}) {
+        EXPECT_FALSE(AnswerReader::readList(c, &head, &records)) << c.left(40).constData();
+        EXPECT_EQ(records.size(), 1u) << "a refused answer leaves the records as they were";
+        EXPECT_EQ(head.value("kept"), "1");
+    }
+    for (const QByteArray& c : {QByteArray(""), QByteArray(" \n"), QByteArray("null"), QByteArray("42")}) {
+        ASSERT_TRUE(AnswerReader::readList(c, &head, &records)) << c.constData();
+        EXPECT_TRUE(head.isEmpty()) << c.constData();
+        EXPECT_TRUE(records.empty()) << c.constData();
     }
 }

@@ -11,6 +11,7 @@
 
 #include "ServiceTest.h"
 #include "app/core/DataService.h"
+#include "app/core/KVRUserModel.h"
 #include "platform/ActivityOverlay.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
@@ -492,3 +493,69 @@ TEST_F(DataServiceTest, ALoginSuccessWithoutASessionIsAFailure) {
 }
 
 }  // namespace
+
+TEST_F(DataServiceTest, ListRequestsFillRecordsUnderTheSameStateRules) {
+    signIn();
+    struct ListResult {
+        int calls = 0;
+        bool ok = false;
+        QVariantMap head;
+        std::vector<KVRUserModel> records;
+    };
+    auto sendList = [this](const QString& c) {
+        auto r = std::make_shared<ListResult>();
+        DataService::requestList<KVRUserModel>(
+            Settings::baseUrl() + DataService::ServicePath, cmd(c),
+            [r](bool ok, const QVariantMap& head, std::vector<KVRUserModel> records) {
+                r->calls++;
+                r->ok = ok;
+                r->head = head;
+                r->records = std::move(records);
+            });
+        const int before = fake.count();
+        waitUntil([&] { return r->calls > 0 || (fake.count() > before && !ActivityOverlay::isVisible()); }, 5000);
+        processEvents(20);
+        return *r;
+    };
+    const QJsonArray members{QJsonObject{{"nickName", "小澜"}, {"integral", 12}, {"qq", QJsonValue::Null}},
+                             QJsonObject{{"NickName", "二号"}, {"sex", false}}};
+    fake.answerCmd("10010", Reply::ok(QJsonObject{{"total", 2}, {"list", members}}, "查询成功"));
+    ListResult r = sendList("10010");
+    ASSERT_EQ(r.calls, 1);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.head, (QVariantMap{{"state", "1"}, {"msg", "查询成功"}, {"data", QVariantMap{{"total", "2"}}}}));
+    ASSERT_EQ(r.records.size(), 2u);
+    EXPECT_EQ(r.records[0].nickName(), "小澜");
+    EXPECT_EQ(r.records[0].integral(), "12");
+    EXPECT_EQ(r.records[0].qqValue(), QVariant(QString()));
+    EXPECT_EQ(r.records[1].nickName(), "二号");
+    EXPECT_EQ(r.records[1].sex(), "0");
+
+    const struct {
+        const char* what;
+        Reply answer;
+        QString msg;
+    } failures[] = {
+        {"failure state", Reply::fail("没有权限"), "没有权限"},
+        {"not JSON", Reply::raw("{\"state\":1,\"data\":{\"list\":["), "网络错误"},
+        {"http 500", Reply::status(500), "网络错误"},
+    };
+    for (const auto& f : failures) {
+        fake.answerCmd("10010", f.answer);
+        r = sendList("10010");
+        ASSERT_EQ(r.calls, 1) << f.what;
+        EXPECT_FALSE(r.ok) << f.what;
+        EXPECT_EQ(r.head.value("msg").toString(), f.msg) << f.what;
+        EXPECT_TRUE(r.records.empty()) << f.what;
+        EXPECT_FALSE(ActivityOverlay::isVisible()) << f.what;
+    }
+
+    auto* nav = new NavigationController(new ViewController);
+    window()->setRootViewController(nav);
+    fake.answerCmd("10010", Reply::expired("登录超时，请重新登录"));
+    r = sendList("10010");
+    EXPECT_EQ(r.calls, 0) << "a session-expiry answer calls no completion";
+    EXPECT_FALSE(app->userSession.has_value());
+    ASSERT_NE(topAlert(), nullptr);
+    EXPECT_EQ(topAlert()->message(), "登录超时，请重新登录");
+}
