@@ -57,6 +57,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   while [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]]; do n=$((n + 1)); done
   xdir=$(mktemp -d "${TMPDIR:-/tmp}/kvr-run.XXXXXXXX")
   export XAUTHORITY="$xdir/Xauthority"
+  : >"$XAUTHORITY"
   xauth -q -f "$XAUTHORITY" add ":$n" . "$(mcookie)"
   Xvfb ":$n" -screen 0 480x800x24 -nolisten tcp -auth "$XAUTHORITY" >"$xdir/Xvfb.log" 2>&1 &
   xvfb=$!
