@@ -1,41 +1,101 @@
 #!/usr/bin/env bash
 # Builds the client and the local protocol server, starts the server on
-# 127.0.0.1:5131 and runs the client against it; stops the server afterwards.
-# Without a desktop session it provides one: a private D-Bus bus with its own
-# keyring (for this run only) and, without a display, a virtual one (Xvfb).
+# 127.0.0.1:5131 ($KVR_SERVER_PORT) and runs the client against it; the server
+# stops when the client ends (close its window, or Ctrl+C here).
+# The client shows on the caller's display. Without a D-Bus session it runs in
+# a private one with its own keyring for this run only (scripts/test-session.sh),
+# still on the caller's display; without any display it starts a virtual one
+# (Xvfb) and says where the window is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=${KVR_BUILD_DIR:-build}
+
+# Inside the private session: put back what the session wrapper took away.
+if [[ "${KVR_RUN_STAGE:-}" == inner ]]; then
+  unset KVR_RUN_STAGE QT_QPA_PLATFORM
+  [[ -z "${KVR_RUN_DISPLAY:-}" ]] || export DISPLAY="$KVR_RUN_DISPLAY"
+  [[ -z "${KVR_RUN_WAYLAND_DISPLAY:-}" ]] || export WAYLAND_DISPLAY="$KVR_RUN_WAYLAND_DISPLAY"
+  [[ -z "${KVR_RUN_QPA:-}" ]] || export QT_QPA_PLATFORM="$KVR_RUN_QPA"
+  unset KVR_RUN_DISPLAY KVR_RUN_WAYLAND_DISPLAY KVR_RUN_QPA
+  exec "$build/kvr" "$@"
+fi
+
 scripts/deps.sh
 scripts/build.sh --target kvr kvr-server
-build=${KVR_BUILD_DIR:-build}
 port=${KVR_SERVER_PORT:-5131}
 
-if [[ "${KVR_RUN_STAGE:-}" != inner ]]; then
-  "$build/tools/server/kvr-server" --host 127.0.0.1 --port "$port" &
-  server=$!
-  trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true' EXIT
-  sleep 0.3
-  export KVR_BASE_URL="http://127.0.0.1:$port/"
-  # The member walks the district unless a position source was configured.
-  config=${KVR_CONFIG:-${XDG_CONFIG_HOME:-$HOME/.config}/kvr/settings.ini}
-  if [[ -z "${KVR_LOCATION_FIXED:-}${KVR_LOCATION_NMEAFILE:-}" ]] \
-     && ! grep -qsE '^[[:space:]]*(fixed|nmeaFile)[[:space:]]*=' "$config"; then
-    export KVR_LOCATION_NMEAFILE="$PWD/resources/location/walk.nmea"
-  fi
-  export KVR_RUN_STAGE=inner
-  if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
-    echo "No desktop session: the remembered login lives in a keyring for this run only." >&2
-    scripts/test-session.sh "$0" "$@" || status=$?
-    exit "${status:-0}"
-  fi
-  "$0" "$@" || status=$?
-  exit "${status:-0}"
+# The member walks the district unless a position source was configured.
+config=${KVR_CONFIG:-${XDG_CONFIG_HOME:-$HOME/.config}/kvr/settings.ini}
+if [[ -z "${KVR_LOCATION_FIXED:-}${KVR_LOCATION_NMEAFILE:-}" ]] \
+   && ! grep -qsE '^[[:space:]]*(fixed|nmeaFile)[[:space:]]*=' "$config"; then
+  export KVR_LOCATION_NMEAFILE="$PWD/resources/location/walk.nmea"
 fi
 
-# Inner stage: the server runs and a session bus exists.
+server=
+xvfb=
+xdir=
+# shellcheck disable=SC2317  # runs from the trap
+stop() {
+  for pid in $server $xvfb; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  [[ -z "$xdir" ]] || rm -rf -- "$xdir"
+}
+trap stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+"$build/tools/server/kvr-server" --port "$port" &
+server=$!
+for _ in $(seq 50); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  kill -0 "$server" 2>/dev/null || exit 1
+  sleep 0.1
+done
+export KVR_BASE_URL="http://127.0.0.1:$port/"
+
+# Offscreen would hide the window; a real display is what this script is for.
 if [[ "${QT_QPA_PLATFORM:-}" == offscreen ]]; then unset QT_QPA_PLATFORM; fi
+
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "No display: running the client on a virtual screen (Xvfb)." >&2
-  exec xvfb-run -a -s "-screen 0 480x800x24" "$build/kvr" "$@"
+  # A free display number, as xvfb-run picks one, and a cookie only this run knows.
+  n=99
+  while [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]]; do n=$((n + 1)); done
+  xdir=$(mktemp -d "${TMPDIR:-/tmp}/kvr-run.XXXXXXXX")
+  export XAUTHORITY="$xdir/Xauthority"
+  : >"$XAUTHORITY"
+  xauth -q -f "$XAUTHORITY" add ":$n" . "$(mcookie)"
+  Xvfb ":$n" -screen 0 480x800x24 -nolisten tcp -auth "$XAUTHORITY" >"$xdir/Xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do
+    [[ -e "/tmp/.X11-unix/X$n" ]] && break
+    kill -0 "$xvfb" 2>/dev/null || { cat "$xdir/Xvfb.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  export DISPLAY=":$n"
+  cat >&2 <<EOF
+No display: the client runs on the virtual display $DISPLAY (Xvfb, 480x800), visible to nobody.
+  picture of it:   DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY import -window root kvr.png   (ImageMagick)
+  work with it:    x11vnc -display $DISPLAY -auth $XAUTHORITY -localhost, then a VNC viewer on localhost
+Stop the client with Ctrl+C here.
+EOF
 fi
-exec "$build/kvr" "$@"
+
+status=0
+if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+  echo "No D-Bus session: the remembered login lives in a keyring for this run only." >&2
+  # The wrapper empties the environment of any display and gives a new HOME:
+  # hand the display over, with an absolute Wayland socket and the X cookie file.
+  if [[ -n "${WAYLAND_DISPLAY:-}" && "$WAYLAND_DISPLAY" != /* ]]; then
+    WAYLAND_DISPLAY="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$WAYLAND_DISPLAY"
+  fi
+  if [[ -n "${DISPLAY:-}" && -z "${XAUTHORITY:-}" && -f "$HOME/.Xauthority" ]]; then
+    export XAUTHORITY="$HOME/.Xauthority"
+  fi
+  KVR_RUN_STAGE=inner KVR_RUN_DISPLAY="${DISPLAY:-}" KVR_RUN_WAYLAND_DISPLAY="${WAYLAND_DISPLAY:-}" \
+    KVR_RUN_QPA="${QT_QPA_PLATFORM:-}" scripts/test-session.sh bash "$0" "$@" || status=$?
+else
+  "$build/kvr" "$@" || status=$?
+fi
+exit "$status"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include "Ui.h"
@@ -34,10 +35,19 @@ int main(int argc, char** argv) {
     // Screens ask app/ for the shell, the login screen and device binding, as in the client.
     kvr::AppDelegate::shared()->connectScreens();
     testing::UnitTest::GetInstance()->listeners().Append(new PictureOnFailure);
-    const int failed = RUN_ALL_TESTS();
-    // End as the client ends: the event loop returns, so whatever waits for
-    // aboutToQuit (the network client) is torn down while the application exists.
+    const int status = RUN_ALL_TESTS();
+    // End as the client ends: leaving the event loop emits aboutToQuit, whose
+    // handlers free what is still in flight.
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
     app.exec();
-    return failed;
+    // Windows have no parent the application would delete: delete them and
+    // what waits for deleteLater, so that the leak check at exit finds nothing
+    // of ours. A window may own another (a dialog): each is deleted only while it lives.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }
