@@ -25,4 +25,18 @@ else
   KVR_BUILD_DIR=$build scripts/build.sh
 fi
 jobs=$(nproc)
-exec scripts/test-session.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+if [[ "$build" != "${KVR_ASAN_BUILD_DIR:-build-asan}" ]]; then
+  exec scripts/test-session.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+fi
+# The leak checker's own tracer sometimes crashes while it stops the threads
+# of a process that passed ("Tracer caught signal 11"). When that happened and
+# the log holds no report of a sanitizer, the failed tests run once more.
+log="$build/sanitizer-run.log"
+status=0
+scripts/test-session.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" || status=$?
+if [[ $status -ne 0 ]] && grep -q 'LeakSanitizer has encountered a fatal error' "$log" \
+   && ! grep -qE '^(==[0-9]+==ERROR|SUMMARY: (Address|UndefinedBehavior|Leak)Sanitizer)|runtime error:' "$log"; then
+  echo "The leak checker's tracer crashed; running the tests that failed once more." >&2
+  exec scripts/test-session.sh ctest --test-dir "$build" --output-on-failure --rerun-failed
+fi
+exit "$status"
