@@ -4,6 +4,8 @@
 // a line, filled from car records.
 #include <benchmark/benchmark.h>
 
+#include "bench/WidgetBenchMain.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -105,12 +107,4 @@ BENCHMARK(BM_CarTableScrollFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KVR_WIDGET_BENCHMARK_MAIN()

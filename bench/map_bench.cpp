@@ -2,6 +2,8 @@
 // view: after a pan step and after a zoom step (aim: 16 ms or less each).
 #include <benchmark/benchmark.h>
 
+#include "bench/WidgetBenchMain.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -88,12 +90,4 @@ BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KVR_WIDGET_BENCHMARK_MAIN()
