@@ -388,8 +388,10 @@ TEST(MapViewTiles, TilesComeFromTheServerThenFromTheDiskCache) {
         auto map = shownMap();
         ASSERT_TRUE(map->usesTiles());
         map->grab();
-        ASSERT_TRUE(waitUntil([&] { return map->tilesLoaded() > 0 && fake.count() == map->tilesLoaded(); }));
-        fetched = fake.count();
+        // The network may ask for a tile twice (a re-sent request): count tiles, not requests.
+        ASSERT_TRUE(waitUntil([&] { return map->tilesLoaded() > 0 && fake.count() >= map->tilesLoaded(); }));
+        processEvents(200);
+        fetched = map->tilesLoaded();
         EXPECT_GE(fetched, 4) << "a 375 × 554 view spans several tiles";
         EXPECT_EQ(pixelAt(map.get(), {187, 277}), QColor(10, 200, 90));
     }
@@ -397,10 +399,11 @@ TEST(MapViewTiles, TilesComeFromTheServerThenFromTheDiskCache) {
                     .exists());
     // A new map, as at the next start: every tile from the disk, none asked for.
     fake.clearScripts();
+    const int asked = fake.count();
     auto again = shownMap();
     again->grab();
     ASSERT_TRUE(waitUntil([&] { return again->tilesLoaded() == fetched; }));
-    EXPECT_EQ(fake.count(), fetched);
+    EXPECT_EQ(fake.count(), asked);
     EXPECT_EQ(pixelAt(again.get(), {187, 277}), QColor(10, 200, 90));
 }
 
