@@ -29,14 +29,20 @@ if [[ "$build" != "${KVR_ASAN_BUILD_DIR:-build-asan}" ]]; then
   exec scripts/test-session.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 fi
 # The leak checker's own tracer sometimes crashes while it stops the threads
-# of a process that passed ("Tracer caught signal 11"). When that happened and
-# the log holds no report of a sanitizer, the failed tests run once more.
+# of a process that passed ("Tracer caught signal 11"), seen only under load.
+# While that is all that went wrong (no report of a sanitizer in the log), the
+# failed tests run again, up to three times.
 log="$build/sanitizer-run.log"
+tracer_only() {
+  grep -q 'LeakSanitizer has encountered a fatal error' "$log" \
+    && ! grep -qE '^(==[0-9]+==ERROR|SUMMARY: (Address|UndefinedBehavior|Leak)Sanitizer)|runtime error:' "$log"
+}
 status=0
 scripts/test-session.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" || status=$?
-if [[ $status -ne 0 ]] && grep -q 'LeakSanitizer has encountered a fatal error' "$log" \
-   && ! grep -qE '^(==[0-9]+==ERROR|SUMMARY: (Address|UndefinedBehavior|Leak)Sanitizer)|runtime error:' "$log"; then
-  echo "The leak checker's tracer crashed; running the tests that failed once more." >&2
-  exec scripts/test-session.sh ctest --test-dir "$build" --output-on-failure --rerun-failed
-fi
+for _ in 1 2 3; do
+  [[ $status -ne 0 ]] && tracer_only || break
+  echo "The leak checker's tracer crashed; running the tests that failed again." >&2
+  status=0
+  scripts/test-session.sh ctest --test-dir "$build" --output-on-failure --rerun-failed 2>&1 | tee "$log" || status=$?
+done
 exit "$status"
