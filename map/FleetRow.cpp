@@ -19,21 +19,21 @@ FleetRow::FleetRow(const QString& reuseIdentifier, const QString& pictureName, i
                    QWidget* parent)
     : TableViewCell(reuseIdentifier, parent) {
     const QColor grey = Colors::secondaryText();
-    m_picture = new ImageView(this);
-    m_picture->setObjectName(QStringLiteral("pictureView"));
-    m_picture->setGeometry(PictureLeft, 10, PictureSide, PictureSide);
-    m_picture->setImageName(pictureName);
-    m_socLable = makeLabel(m_picture, QRect(0, 5, PictureSide, 40), {}, 22, Colors::separator(),
+    auto* picture = new ImageView(this);
+    picture->setObjectName(QStringLiteral("pictureView"));
+    picture->setGeometry(PictureLeft, 10, PictureSide, PictureSide);
+    picture->setImageName(pictureName);
+    m_socLable = makeLabel(picture, QRect(0, 5, PictureSide, 40), {}, 22, Colors::separator(),
                            Qt::AlignCenter);
     m_socLable->setObjectName(QStringLiteral("socLable"));
     m_titleLabel = makeLabel(this, QRect(TextLeft, 10, titleWidth, 20), {}, 16, Colors::primaryText());
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     m_detailLabel = makeLabel(this, QRect(TextLeft, 30, 150, 24), {}, 13, grey);
     m_detailLabel->setObjectName(QStringLiteral("detailLabel"));
-    m_positionView = new ImageView(this);
-    m_positionView->setObjectName(QStringLiteral("positionView"));
-    m_positionView->setGeometry(TextLeft, IconTop, IconSide, IconSide);
-    m_positionView->setImageName(QStringLiteral("list_position"));
+    auto* position = new ImageView(this);
+    position->setObjectName(QStringLiteral("positionView"));
+    position->setGeometry(TextLeft, IconTop, IconSide, IconSide);
+    position->setImageName(QStringLiteral("list_position"));
     m_addressLabel = makeLabel(this, QRect(TextLeft + IconSide + 2, AddressTop, 165, 20), {}, 13, grey);
     m_addressLabel->setObjectName(QStringLiteral("addressLabel"));
     m_distanceLabel = makeLabel(this, QRect(0, AddressTop, 60, 20), {}, 13, grey,

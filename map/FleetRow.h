@@ -35,11 +35,9 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
-    ImageView* m_picture = nullptr;
     QLabel* m_socLable = nullptr;
     QLabel* m_titleLabel = nullptr;
     QLabel* m_detailLabel = nullptr;
-    ImageView* m_positionView = nullptr;
     QLabel* m_addressLabel = nullptr;
     QLabel* m_distanceLabel = nullptr;
 

@@ -20,7 +20,7 @@ KVRListTableViewCell::KVRListTableViewCell(const QString& reuseIdentifier, QWidg
 
 void KVRListTableViewCell::setModel(const KVRCarModelPtr& model) {
     m_model = model;
-    const KVRCarModel empty;
+    static const KVRCarModel empty;
     const KVRCarModel& car = model ? *model : empty;
     const QString electricity = car.electricity();
     m_socLable->setText(electricity.isEmpty() ? QString() : electricity + QLatin1Char('%'));

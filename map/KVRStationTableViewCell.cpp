@@ -7,7 +7,7 @@ KVRStationTableViewCell::KVRStationTableViewCell(const QString& reuseIdentifier,
 
 void KVRStationTableViewCell::setModel(const KVRStationModelPtr& model) {
     m_model = model;
-    const KVRStationModel empty;
+    static const KVRStationModel empty;
     const KVRStationModel& station = model ? *model : empty;
     const QString idle = station.idleNum();
     const bool none = idle.isEmpty() || idle == QLatin1String("0");
