@@ -3,24 +3,28 @@
 namespace kvr {
 
 KVRStationTableViewCell::KVRStationTableViewCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(reuseIdentifier, parent), m_socLable(new QLabel(this)) {
-    m_socLable->setObjectName(QStringLiteral("socLable"));
-    m_socLable->setGeometry(10, 15, 60, 40);
-    m_socLable->setAlignment(Qt::AlignCenter);
-}
+    : FleetRow(reuseIdentifier, QStringLiteral("list_pile"), 220, parent) {}
 
 void KVRStationTableViewCell::setModel(const KVRStationModelPtr& model) {
     m_model = model;
-    m_socLable->setText(model ? model->idleNum() + QStringLiteral("个") : QString());
+    static const KVRStationModel empty;
+    const KVRStationModel& station = model ? *model : empty;
+    const QString idle = station.idleNum();
+    const bool none = idle.isEmpty() || idle == QLatin1String("0");
+    m_socLable->setText(!model ? QString() : none ? QStringLiteral("0个") : idle + QStringLiteral("个"));
+    setTextColor(m_socLable, idleColor(idle));
+    fillShared(station.nameStr(),
+               model ? QStringLiteral("可租车 %1 辆").arg(station.rentVehicleNum()) : QString(),
+               station.address(), station.distance());
 }
 
 QColor KVRStationTableViewCell::idleColor(const QString& idleNum) {
-    return idleNum.isEmpty() || idleNum == QLatin1String("0") ? QColor(232, 232, 232) : QColor(30, 170, 55);
+    return idleNum.isEmpty() || idleNum == QLatin1String("0") ? Colors::separator() : Colors::green();
 }
 
 void KVRStationTableViewCell::prepareForReuse() {
-    TableViewCell::prepareForReuse();
-    m_model.reset();
+    FleetRow::prepareForReuse();
+    setModel(nullptr);
 }
 
 } // namespace kvr

@@ -1,6 +1,6 @@
 #pragma once
+#include "map/FleetRow.h"
 #include "map/KVRStationModel.h"
-#include "platform/TableView.h"
 
 #include <QColor>
 #include <QLabel>
@@ -9,13 +9,13 @@ namespace kvr {
 
 // The station row of the lists and the search (80 pt high). Hosts call
 // setModel(), then colour socLable() with idleColor().
-class KVRStationTableViewCell : public TableViewCell {
+class KVRStationTableViewCell : public FleetRow {
     Q_OBJECT
 public:
     explicit KVRStationTableViewCell(const QString& reuseIdentifier, QWidget* parent = nullptr);
-    static constexpr int Height = 80;
 
     QLabel* socLable() const { return m_socLable; }
+    // Sets every field of the row; a null record empties it.
     void setModel(const KVRStationModelPtr& model);
     KVRStationModelPtr model() const { return m_model; }
 
@@ -25,7 +25,6 @@ public:
     void prepareForReuse() override;
 
 private:
-    QLabel* m_socLable = nullptr;
     KVRStationModelPtr m_model;
 };
 
