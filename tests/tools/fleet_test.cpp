@@ -384,6 +384,42 @@ TEST_F(FleetTest, BadParametersAreRefusedWithAReason) {
   EXPECT_FALSE(allCars().isEmpty());  // still serving
 }
 
+TEST_F(FleetTest, FleetDataIsCheckedAndKeptAsTexts) {
+  const QByteArray members = R"("members":[{"password":"pw","member":{"mobile":"18600000000","memberSysId":"7"}}])";
+  struct Case {
+    QByteArray fleet;
+    QString refusal;  // a part of the error; "" = accepted
+  };
+  const QList<Case> cases = {
+      {R"("cars":[{"vin":"V1"}, 7])", "cars[1]"},
+      {R"("stations":["一号站"])", "stations[0]"},
+      {R"("stations":[{"id":"1"}],"cars":[{"vin":"V1","stationId":"2"}])", "station 2"},
+      {R"("stations":[{"id":1,"idleNum":3,"rentVehicleNum":"9"}],"cars":[{"vin":"V1","stationId":1,"electricity":80,"state":"0"}])",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fleet.toStdString());
+    const qsizetype carsBefore = server.fleet().cars().size();
+    QString error;
+    const bool loaded = server.loadSampleData("{" + members + "," + c.fleet + "}", &error);
+    EXPECT_EQ(loaded, c.refusal.isEmpty());
+    if (!loaded) {
+      EXPECT_TRUE(error.contains(c.refusal)) << error.toStdString();
+      EXPECT_EQ(server.fleet().cars().size(), carsBefore);  // nothing changed
+      continue;
+    }
+    const QString member = loginToken("18600000000", "pw");
+    const QJsonObject car = cmd("40007", {{"paging", "2"}}, member)["data"].toObject()["list"].toArray()[0].toObject();
+    EXPECT_EQ(keySet(car).size(), 21);
+    EXPECT_EQ(car["electricity"].toString(), "80");
+    EXPECT_EQ(car["numberPlate"].toString(), "");
+    const QJsonObject st = cmd("40010", {{"paging", "2"}}, member)["data"].toObject()["list"].toArray()[0].toObject();
+    EXPECT_EQ(st["idleNum"].toString(), "3");
+    EXPECT_EQ(st["rentVehicleNum"].toString(), "1");  // counted, never taken from the file
+    EXPECT_FALSE(st.contains("name"));  // a station's missing keys stay missing
+  }
+}
+
 TEST_F(FleetTest, MembersCardTypes) {
   // A new member: registered just now.
   const QString mobile = "15012345678";

@@ -20,6 +20,20 @@ namespace {
 
 const QString kDistance = QStringLiteral("distance");
 
+// The elements of sample[key] (none when it is missing), which must all be objects.
+std::optional<QList<QJsonObject>> objectsOf(const QJsonObject& sample, const char* key, QString* error) {
+  QList<QJsonObject> out;
+  const QJsonArray list = sample.value(QLatin1String(key)).toArray();
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    if (!list[i].isObject()) {
+      *error = QStringLiteral("%1[%2] is not an object").arg(QLatin1String(key)).arg(i);
+      return std::nullopt;
+    }
+    out.append(list[i].toObject());
+  }
+  return out;
+}
+
 // The part of a list request that both lists share: where the member is, how far to look
 // and which page.
 struct Window {
@@ -227,16 +241,14 @@ QList<FleetCar> generatedCars(int count) {
 }
 
 bool Fleet::load(const QJsonObject& sample, QString* error) {
+  const auto stationList = objectsOf(sample, "stations", error);
+  const auto carList = objectsOf(sample, "cars", error);
+  if (!stationList || !carList) return false;
+
   QList<FleetStation> stations;
   QSet<QString> stationIds;
-  const QJsonArray stationList = sample.value(QStringLiteral("stations")).toArray();
-  for (qsizetype i = 0; i < stationList.size(); ++i) {
-    if (!stationList[i].isObject()) {
-      *error = QStringLiteral("stations[%1] is not an object").arg(i);
-      return false;
-    }
+  for (const QJsonObject& src : *stationList) {
     FleetStation st;
-    const QJsonObject src = stationList[i].toObject();
     for (auto it = src.begin(); it != src.end(); ++it) st.record.insert(it.key(), valueText(it.value()));
     st.record.remove(kDistance);
     st.record.remove(QStringLiteral("rentVehicleNum"));
@@ -246,14 +258,9 @@ bool Fleet::load(const QJsonObject& sample, QString* error) {
   }
 
   QList<FleetCar> cars;
-  const QJsonArray carList = sample.value(QStringLiteral("cars")).toArray();
-  for (qsizetype i = 0; i < carList.size(); ++i) {
-    if (!carList[i].isObject()) {
-      *error = QStringLiteral("cars[%1] is not an object").arg(i);
-      return false;
-    }
+  for (qsizetype i = 0; i < carList->size(); ++i) {
+    const QJsonObject& src = carList->at(i);
     FleetCar car;
-    const QJsonObject src = carList[i].toObject();
     for (const QString& k : kCarKeys) car.record.insert(k, k == kDistance ? QString() : valueText(src.value(k)));
     car.stationId = valueText(src.value(QStringLiteral("stationId")));
     if (!car.stationId.isEmpty() && !stationIds.contains(car.stationId)) {
