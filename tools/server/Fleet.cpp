@@ -127,7 +127,7 @@ QJsonArray arrange(const QList<Place>& places, const Window& w) {
   qint64 first = 0, end = kept.size();
   if (w.paged) {
     // Far pages are empty; the page index may be any size without overflowing.
-    const qint64 pages = (end + w.pageSize - 1) / w.pageSize;
+    const qint64 pages = end / w.pageSize + (end % w.pageSize ? 1 : 0);
     first = w.pageIndex - 1 < pages ? (w.pageIndex - 1) * w.pageSize : end;
     end = std::min(end, first + std::min(w.pageSize, end));
   }
