@@ -7,10 +7,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QRandomGenerator>
 
 #include "platform/MapView.h"
-#include "platform/Roads.h"
+#include "tools/server/Fleet.h"
 
 namespace {
 
@@ -50,16 +49,10 @@ struct Map {
             const int r = record.toInt();
             return kvr::MarkLook{markImages()[r % 7], QStringLiteral("%1%").arg(r % 101), Qt::darkGray, font, 16};
         });
-        // Cars stand along the streets, as the local server places them.
-        const QList<kvr::Road> roads = kvr::loadRoads(kvr::defaultRoadFile());
-        QRandomGenerator rng(42);
-        for (int i = 0; i < kMarks; ++i) {
-            const kvr::Road& road = roads[rng.bounded(int(roads.size()))];
-            const int k = rng.bounded(int(road.points.size()) - 1);
-            const double t = rng.generateDouble();
-            const kvr::GeoCoord a = road.points[k], b = road.points[k + 1];
-            view.addMark({a.lat + (b.lat - a.lat) * t, a.lng + (b.lng - a.lng) * t}, int(rng.bounded(100000)));
-        }
+        // The local server's generated fleet: the cars `kvr-server --cars 5000` serves.
+        const QList<kvr::server::FleetCar> cars = kvr::server::generatedCars(kMarks);
+        for (int i = 0; i < int(cars.size()); ++i)
+            view.addMark(*cars[i].position, i);
         paint();  // the looks are built once, as on the screen
     }
     void paint() { view.render(&frame); }

@@ -1,5 +1,7 @@
 #include "tools/server/ProtocolServer.h"
 
+#include "tools/server/Fleet.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QCryptographicHash>
@@ -46,13 +48,6 @@ QJsonValue masked(const QJsonValue& v) {
     return a;
   }
   return v;
-}
-
-QString valueText(const QJsonValue& v) {
-  if (v.isString()) return v.toString();
-  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
-  if (v.isBool()) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-  return QString();
 }
 
 QJsonObject parseData(const QString& data, bool* ok) {
@@ -104,6 +99,13 @@ QString describeRequest(const http::Request& rq) {
 
 }  // namespace
 
+QString valueText(const QJsonValue& v) {
+  if (v.isString()) return v.toString();
+  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
+  if (v.isBool()) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+  return QString();
+}
+
 // ---------------------------------------------------------------------------------------
 // Tables: one line per command and per path.
 
@@ -116,6 +118,8 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"10008", false, &ProtocolServer::cmdCheckCode},
     {"10010", true, &ProtocolServer::cmdChangePassword},
     {"10011", false, &ProtocolServer::cmdResetPassword},
+    {"40007", true, &ProtocolServer::cmdCars},
+    {"40010", true, &ProtocolServer::cmdStations},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {
@@ -161,7 +165,8 @@ QString ProtocolServer::escapedForLog(const QString& text) {
   return out;
 }
 
-ProtocolServer::ProtocolServer(QObject* parent) : QObject(parent), apkVersion_(QStringLiteral(KVR_VERSION)) {
+ProtocolServer::ProtocolServer(QObject* parent)
+    : QObject(parent), fleet_(std::make_unique<Fleet>()), apkVersion_(QStringLiteral(KVR_VERSION)) {
   log_ = [](const QString& line) {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
@@ -211,9 +216,13 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
     sysIds.insert(m->sysId());
     members.append(m);
   }
+  auto fleet = std::make_unique<Fleet>();
+  QString fleetError;
+  if (!fleet->load(root, &fleetError)) return fail(fleetError);
 
   sample_ = root;
   members_ = members;
+  fleet_ = std::move(fleet);
   sessions_.clear();
   issuedCodes_.clear();
   const QString code = valueText(root.value(QStringLiteral("smsCode")));
@@ -248,6 +257,11 @@ QString ProtocolServer::baseUrl() const {
 }
 
 QString ProtocolServer::errorString() const { return error_; }
+
+void ProtocolServer::useGeneratedCars(int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fleet_->setCars(generatedCars(count));
+}
 
 std::shared_ptr<Member> ProtocolServer::memberByMobile(const QString& mobile) const {
   for (const auto& m : members_) {
@@ -481,7 +495,8 @@ Reply ProtocolServer::cmdRegister(Call& c) {
   m->profile.insert(QStringLiteral("userName"), mobile);
   m->profile.insert(QStringLiteral("nickName"), QStringLiteral("用户") + mobile.right(4));
   m->profile.insert(QStringLiteral("auditState"), QStringLiteral("0"));
-  m->profile.insert(QStringLiteral("cardType"), QStringLiteral("0"));
+  // A new member has no card yet: the profile carries no cardType at all.
+  m->profile.remove(QStringLiteral("cardType"));
   m->password = password;
   m->deviceCode = c.param(QStringLiteral("deviceCode"));
   members_.append(m);
@@ -553,5 +568,9 @@ Reply ProtocolServer::cmdProfile(Call& c) {
   if (!m) return Reply::fail(QStringLiteral("会员不存在"));
   return Reply::ok(QJsonObject{{QStringLiteral("member"), m->profile}});
 }
+
+// 40007 and 40010: see Fleet.
+Reply ProtocolServer::cmdCars(Call& c) { return fleet_->carList(c); }
+Reply ProtocolServer::cmdStations(Call& c) { return fleet_->stationList(c); }
 
 }  // namespace kvr::server

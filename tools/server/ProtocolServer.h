@@ -24,6 +24,11 @@
 
 namespace kvr::server {
 
+class Fleet;
+
+// A JSON value as a protocol text: numbers in decimal, true "1" and false "0", anything else "".
+QString valueText(const QJsonValue& v);
+
 // One answer of a command: {"state":state,"msg":msg,"data":data}.
 struct Reply {
   int state = 1;
@@ -103,6 +108,9 @@ class ProtocolServer : public QObject {
   std::shared_ptr<Member> memberByLogin(const QString& loginId) const;  // mobile or userName
   std::shared_ptr<Member> sessionMember(const QString& pkCode) const;
   int sessionCount() const { return int(sessions_.size()); }
+  const Fleet& fleet() const { return *fleet_; }
+  // Replaces the sample cars by count generated ones (see generatedCars in Fleet.h).
+  void useGeneratedCars(int count);
 
   // Values of these keys never reach the log.
   static bool isSecretKey(const QString& key);
@@ -145,6 +153,8 @@ class ProtocolServer : public QObject {
   Reply cmdChangePassword(Call& c);  // 10010
   Reply cmdResetPassword(Call& c);   // 10011
   Reply cmdProfile(Call& c);         // 10005
+  Reply cmdCars(Call& c);            // 40007
+  Reply cmdStations(Call& c);        // 40010
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
@@ -159,6 +169,7 @@ class ProtocolServer : public QObject {
   std::mutex mutex_;  // one request at a time
   QJsonObject sample_;
   QList<std::shared_ptr<Member>> members_;
+  std::unique_ptr<Fleet> fleet_;
   QHash<QString, QString> sessions_;  // pkCode -> memberSysId
   QSet<QString> issuedCodes_;         // mobiles an SMS code was sent to
   QString smsCode_ = QStringLiteral("8888");

@@ -6,6 +6,11 @@
 
 #include "tools/server/ProtocolServer.h"
 
+namespace {
+// A whole-list answer (paging "2") carries every car: at this count already about 50 MB.
+constexpr int kMaxCars = 100000;
+}  // namespace
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("kvr-server"));
@@ -26,7 +31,11 @@ int main(int argc, char** argv) {
                                QStringLiteral("Version that command 30001 announces (default " KVR_VERSION ")."),
                                QStringLiteral("version"), QStringLiteral(KVR_VERSION));
   const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
-  parser.addOptions({host, port, data, apk, quiet});
+  const QCommandLineOption cars(QStringLiteral("cars"),
+                                QStringLiteral("Serve N generated cars on the district's streets instead of the sample "
+                                               "cars (the same N gives the same cars)."),
+                                QStringLiteral("N"));
+  parser.addOptions({host, port, data, apk, quiet, cars});
   parser.process(app);
 
   kvr::server::ProtocolServer server;
@@ -41,6 +50,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kvr-server: bad sample data in %s: %s\n", qPrintable(f.fileName()), qPrintable(error));
       return 2;
     }
+  }
+  if (parser.isSet(cars)) {
+    bool ok = false;
+    const int count = parser.value(cars).toInt(&ok);
+    if (!ok || count < 0 || count > kMaxCars) {
+      std::fprintf(stderr, "kvr-server: --cars wants a whole number from 0 to %d\n", kMaxCars);
+      return 2;
+    }
+    server.useGeneratedCars(count);
   }
   server.setApkVersion(parser.value(apk));
   if (parser.isSet(quiet)) server.setLogSink(nullptr);
