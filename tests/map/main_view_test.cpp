@@ -232,7 +232,21 @@ TEST_F(MainViewChainTest, ReappearingReloadsFirstPagesAndFixesWhileAwayAreIgnore
     auto* tabNav = qobject_cast<NavigationController*>(shell->viewControllers().at(0));
     screen = qobject_cast<KVRMainViewController*>(tabNav->rootViewController());
     ASSERT_TRUE(screen);
+    auto away = [&] { ASSERT_TRUE(click(shell->barButtons().at(1))); };
+    auto back = [&] { ASSERT_TRUE(click(shell->barButtons().at(0))); };
+
+    // Still waiting for the first fix when the member leaves: it comes while away.
+    away();
+    fix({32.07, 118.79});
+    processEvents(200);
+    EXPECT_EQ(fake.count(), 0) << "a fix while away is not handled";
+    EXPECT_FALSE(app->bmkUserLocation.has_value());
+    back();
+    processEvents(100);
+    EXPECT_EQ(fake.count(), 0) << "before the first fix, appearing starts nothing more";
     firstLoad();
+    EXPECT_LT(metresBetween(map()->region().center, kHere), 0.01) << "the first handled fix centres the map";
+
     flip();
     loadMore(carTable());
     settle("40007", 2);
@@ -240,19 +254,17 @@ TEST_F(MainViewChainTest, ReappearingReloadsFirstPagesAndFixesWhileAwayAreIgnore
     // Back at the top, so that the shorter list after the reload does not reach its end.
     wheel(carTable()->viewport(), 30);
 
-    ASSERT_TRUE(click(shell->barButtons().at(1)));
-    const int sent = fake.commands("10005").size();
+    away();
     fix({32.07, 118.79});
     processEvents(200);
-    EXPECT_EQ(fake.commands("10005").size(), sent) << "a fix while away is not handled";
-    EXPECT_EQ(app->bmkUserLocation->coord, kHere);
-
-    ASSERT_TRUE(click(shell->barButtons().at(0)));
+    EXPECT_EQ(fake.commands("10005").size(), 2);
+    back();
     settle("40010", 3);
     EXPECT_EQ(pages(fake.commands("40007")), (QStringList{"1", "2", "1"}));
     EXPECT_EQ(pages(fake.commands("40010")), (QStringList{"1", "1", "1"}));
     ASSERT_TRUE(waitUntil([&] { return screen->carList().size() == 10; }));
-    EXPECT_EQ(app->bmkUserLocation->coord, (GeoCoord{32.07, 118.79}));
+    EXPECT_EQ(app->bmkUserLocation->coord, (GeoCoord{32.07, 118.79})) << "the reload takes the latest fix";
+    EXPECT_LT(metresBetween(map()->region().center, kHere), 0.01) << "and leaves the map where it was";
 }
 
 TEST_F(MainViewPagingTest, LoadMorePagesAppendRowsAndMarksInOrderAndPullDownGoesBackToPageOne) {
