@@ -204,17 +204,21 @@ TableViewCell* KVRMainViewController::cellForRow(TableView* table, IndexPath ind
         return cell;
     }
     // The "+" menu: two plain rows.
-    auto* cell = new TableViewCell(QStringLiteral("dropCell"));
+    auto* cell = table->dequeueReusableCell(QStringLiteral("dropCell"));
+    if (!cell) {
+        cell = new TableViewCell(QStringLiteral("dropCell"));
+        auto* icon = new ImageView(cell);
+        icon->setObjectName(QStringLiteral("dropIcon"));
+        icon->setGeometry(15, 12, 15, 15);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cell->textLabel()->setFont(systemFont(13));
+        setTextColor(cell->textLabel(), Colors::secondaryText());
+        icon->raise();
+    }
     const bool scan = index.row == 0;
-    auto* icon = new ImageView(cell);
-    icon->setImageName(scan ? QStringLiteral("map_add_sweep") : QStringLiteral("map_add_search"));
-    icon->setGeometry(15, 12, 15, 15);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QLabel* text = cell->textLabel();
-    text->setText(scan ? QStringLiteral("      扫一扫") : QStringLiteral("      搜索"));
-    text->setFont(systemFont(13));
-    setTextColor(text, Colors::secondaryText());
-    icon->raise();
+    cell->findChild<ImageView*>(QStringLiteral("dropIcon"))
+        ->setImageName(scan ? QStringLiteral("map_add_sweep") : QStringLiteral("map_add_search"));
+    cell->textLabel()->setText(scan ? QStringLiteral("      扫一扫") : QStringLiteral("      搜索"));
     return cell;
 }
 
@@ -586,7 +590,6 @@ void KVRMainViewController::_initDropdownView() {
     });
     auto* line = makeView(m_bgImg, QRect(2 + 15, 11 + 37, 95 - 30, 1), Colors::separator());
     line->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_dropdownView->reloadData();
     Transitions::setAlpha(m_bgImg, 0);
     m_bgImg->raise();
 }
@@ -599,6 +602,10 @@ void KVRMainViewController::butSearch() {
         if (self)
             self->m_dropViewIsShow = show;
     });
+    // Rows laid out before the bubble first showed were never painted:
+    // they are laid out each time it opens.
+    if (show)
+        m_dropdownView->reloadData();
 }
 
 void KVRMainViewController::closeDropdown() {
