@@ -492,35 +492,19 @@ void KVRMainViewController::_loadCarInStationListData(const QString& stationId) 
 
 // ---- reload triggers -----------------------------------------------------------
 
-void KVRMainViewController::carHeaderRefresh() {
-    m_carPaging.wanted = 1;
+// Each trigger names the page its list wants; the next fix loads it.
+void KVRMainViewController::reload(Paging& paging, bool nextPage) {
+    paging.wanted = nextPage ? paging.page + 1 : 1;
     startLocating();
 }
 
-void KVRMainViewController::carFooterRefresh() {
-    m_carPaging.wanted = m_carPaging.page + 1;
-    startLocating();
-}
-
-void KVRMainViewController::stationHeaderRefresh() {
-    m_stationPaging.wanted = 1;
-    startLocating();
-}
-
-void KVRMainViewController::stationFooterRefresh() {
-    m_stationPaging.wanted = m_stationPaging.page + 1;
-    startLocating();
-}
-
-void KVRMainViewController::refreshAction() {
-    m_carPaging.wanted = 1;
-    startLocating();
-}
-
-void KVRMainViewController::moreCarAction() {
-    m_carPaging.wanted = m_carPaging.page + 1;
-    startLocating();
-}
+void KVRMainViewController::carHeaderRefresh() { reload(m_carPaging, false); }
+void KVRMainViewController::carFooterRefresh() { reload(m_carPaging, true); }
+void KVRMainViewController::stationHeaderRefresh() { reload(m_stationPaging, false); }
+void KVRMainViewController::stationFooterRefresh() { reload(m_stationPaging, true); }
+// The map's buttons for the car list, as its pull-down and load-more.
+void KVRMainViewController::refreshAction() { carHeaderRefresh(); }
+void KVRMainViewController::moreCarAction() { carFooterRefresh(); }
 
 void KVRMainViewController::myOrCarAction() {
     if (!m_userLoc) {

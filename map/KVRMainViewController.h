@@ -97,6 +97,7 @@ private:
                       const std::function<QList<Record>(const Answer&)>& read);
     Params positionParams() const;
 
+    void reload(Paging& paging, bool nextPage);
     void carHeaderRefresh();
     void carFooterRefresh();
     void stationHeaderRefresh();
