@@ -3,11 +3,12 @@
 namespace kvr {
 
 namespace {
+QVariant listValue(const QVariantMap& answer) {
+    return answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("list"));
+}
+
 QVariantList listOf(const QVariantMap& answer) {
-    const QVariant data = answer.value(QStringLiteral("data"));
-    if (data.typeId() != QMetaType::QVariantMap)
-        return {};
-    const QVariant list = data.toMap().value(QStringLiteral("list"));
+    const QVariant list = listValue(answer);
     return list.typeId() == QMetaType::QVariantList ? list.toList() : QVariantList{};
 }
 
@@ -40,6 +41,10 @@ QList<KVRStationModelPtr> readStationList(const QVariantMap& answer) {
         if (isObject(element))
             stations.append(std::make_shared<KVRStationModel>(element.toMap()));
     return stations;
+}
+
+bool carriesList(const QVariantMap& answer) {
+    return listValue(answer).typeId() == QMetaType::QVariantList;
 }
 
 } // namespace kvr

@@ -17,5 +17,7 @@ bool seesIdleCarsOnly(const QString& cardType);
 // missing or not a list holds none.
 QList<KVRCarModelPtr> readCarList(const QVariantMap& answer, const QString& cardType);
 QList<KVRStationModelPtr> readStationList(const QVariantMap& answer);
+// Whether data.list is a list at all (an empty one included).
+bool carriesList(const QVariantMap& answer);
 
 } // namespace kvr

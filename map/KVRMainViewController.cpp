@@ -1,14 +1,639 @@
 #include "map/KVRMainViewController.h"
 
+#include "app/core/DataService.h"
+#include "map/FleetLists.h"
+#include "map/KVRListTableViewCell.h"
+#include "map/KVRStationTableViewCell.h"
+#include "platform/Clock.h"
+#include "platform/Images.h"
+#include "platform/LocationService.h"
+#include "platform/MenuBar.h"
+#include "platform/PagingScrollView.h"
+#include "platform/RefreshControl.h"
+#include "platform/Transitions.h"
+#include "platform/Widgets.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+
 namespace kvr {
+
+namespace {
+constexpr int kNavH = 64;
+constexpr int kMenuH = 38;
+constexpr int kFlipMs = 700;
+constexpr int kFadeMs = 150;
+constexpr int kNoFixMs = 10000;
+constexpr double kFirstSpan = 0.05;
+constexpr int kRowH = 38;
+
+const QString kCarCell = QStringLiteral("carCell");
+const QString kStationCell = QStringLiteral("stationCell");
+
+QString sixDecimals(double v) {
+    // QString::number never uses the member's locale: always a point.
+    return QString::number(v, 'f', 6);
+}
+
+Button* makeMapButton(QWidget* parent, const QString& name, const QString& icon, int iconSize) {
+    auto* b = new Button(parent);
+    b->setObjectName(name);
+    b->setImageName(QStringLiteral("map_bg2_down"));
+    auto* image = new ImageView(b);
+    image->setObjectName(name + QStringLiteral("Icon"));
+    image->setImageName(icon);
+    image->setGeometry((40 - iconSize) / 2, (40 - iconSize) / 2, iconSize, iconSize);
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The pressed look swaps the background, as the highlighted image did.
+    QObject::connect(b, &Button::pressed, b, [b] { b->setImageName(QStringLiteral("map_bg2")); });
+    QObject::connect(b, &Button::released, b, [b] { b->setImageName(QStringLiteral("map_bg2_down")); });
+    return b;
+}
+} // namespace
 
 KVRMainViewController::KVRMainViewController(QWidget* parent) : KVRBaseViewController(parent) {
     setObjectName(QStringLiteral("KVRMainViewController"));
+    setTitle(QStringLiteral("找车"));
+}
+
+bool KVRMainViewController::isLargeScreen(const QString& deviceName) {
+    return deviceName == QLatin1String("iPhone 6 Plus (A1522/A1524)") || deviceName == QLatin1String("iPhone 6s Plus");
 }
 
 void KVRMainViewController::viewDidLoad() {
     KVRBaseViewController::viewDidLoad();
-    setTitle(QStringLiteral("找车"));
+    m_deviceNO = DataService::doDevicePlatform();
+    m_largeScreen = isLargeScreen(m_deviceNO);
+
+    m_navView = makeView(this, QRect(0, 0, width(), kNavH), Colors::green());
+    m_navView->setObjectName(QStringLiteral("navView"));
+    m_leftBut = new Button(m_navView);
+    m_leftBut->setObjectName(QStringLiteral("leftBut"));
+    m_leftBut->setImageName(QStringLiteral("map_nav_list"));
+    connect(m_leftBut, &Button::clicked, this, [this] { leftButAction(); });
+    m_titleLabel = makeLabel(m_navView, QRect(), QStringLiteral("找车"), 20, Qt::white, Qt::AlignCenter);
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    m_titleLabel->setFont(systemFont(20, true));
+    m_addBut = new Button(m_navView);
+    m_addBut->setObjectName(QStringLiteral("addBut"));
+    m_addBut->setImageName(QStringLiteral("map_add"));
+    m_addBut->setImageInsets(QMargins(20, 12, 20, 12));
+    connect(m_addBut, &Button::clicked, this, [this] { butSearch(); });
+
+    m_bgView = makeView(this, QRect(), Qt::white);
+    m_bgView->setObjectName(QStringLiteral("bgView"));
+    m_listView = new QWidget(m_bgView);
+    m_listView->setObjectName(QStringLiteral("listView"));
+
+    _initMenuBar();
+    _initListView();
+    initLocation();
+    _initDropdownView();
+    layoutSubviews();
+}
+
+void KVRMainViewController::layoutSubviews() {
+    if (!m_navView)
+        return;
+    const int w = width();
+    m_navView->setGeometry(0, 0, w, kNavH);
+    m_leftBut->setGeometry(0, 20, 60, 44);
+    m_titleLabel->setGeometry((w - 100) / 2, 20, 100, 44);
+    m_addBut->setGeometry(w - 60, 20, 60, 44);
+
+    // The tab bar sits below this screen in the shell, so the lists and the
+    // map end at the screen's bottom.
+    const int bgH = std::max(0, height() - kNavH);
+    m_bgView->setGeometry(0, kNavH, w, bgH);
+    m_listView->setGeometry(0, 0, w, bgH);
+    m_mapContainer->setGeometry(0, 0, w, bgH);
+    m_mapView->setGeometry(0, 0, w, bgH);
+    m_mapView->setScalePosition(QPoint(70, bgH - 22));
+    for (int i = 0; i < m_mapButtons.size(); ++i)
+        m_mapButtons[i]->setGeometry(10, bgH - 64 - 45 * i, 40, 40);
+
+    m_menu->setGeometry(0, 0, w, kMenuH);
+    m_scrollView->setGeometry(0, kMenuH, w, std::max(0, bgH - kMenuH));
+
+    m_bgImg->setGeometry(w - 111, 66, 100, 90);
+}
+
+// ---- lists page ------------------------------------------------------------
+
+void KVRMainViewController::_initMenuBar() {
+    m_menu = new MenuBar(m_listView);
+    m_menu->setObjectName(QStringLiteral("menu"));
+    setBackgroundColor(m_menu, Colors::background());
+    const int half = (width() > 0 ? width() : 375) / 2;
+    m_menu->setItems({{QStringLiteral("车辆列表"), half, QStringLiteral("menu_index")},
+                      {QStringLiteral("站点列表"), half, QString()}});
+    m_menu->setSelectedIndex(0);
+}
+
+void KVRMainViewController::_initListView() {
+    m_scrollView = new PagingScrollView(m_listView);
+    m_scrollView->setObjectName(QStringLiteral("scrollView"));
+    m_scrollView->setBounces(false);
+    keepInStep(m_menu, m_scrollView);
+    connect(m_scrollView, &ScrollView::didScroll, this, [this] { closeDropdown(); });
+
+    auto makeTable = [this](const QString& name) {
+        auto* t = new TableView;
+        t->setObjectName(name);
+        t->setRowHeight(KVRListTableViewCell::Height);
+        t->setDataSource(this);
+        connect(t, &ScrollView::didScroll, this, [this] { closeDropdown(); });
+        m_scrollView->addPage(t);
+        return t;
+    };
+    m_carListView = makeTable(QStringLiteral("carListView"));
+    m_stationListView = makeTable(QStringLiteral("stationListView"));
+
+    m_carPaging = {1, std::nullopt, 0, QStringLiteral("car"), m_carListView, new RefreshHeader(m_carListView),
+                   new RefreshFooter(m_carListView)};
+    m_stationPaging = {1, std::nullopt, 0, QStringLiteral("station"), m_stationListView,
+                       new RefreshHeader(m_stationListView), new RefreshFooter(m_stationListView)};
+    connect(m_carPaging.header, &RefreshHeader::refreshRequested, this, [this] { carHeaderRefresh(); });
+    connect(m_carPaging.footer, &RefreshFooter::loadMoreRequested, this, [this] { carFooterRefresh(); });
+    connect(m_stationPaging.header, &RefreshHeader::refreshRequested, this, [this] { stationHeaderRefresh(); });
+    connect(m_stationPaging.footer, &RefreshFooter::loadMoreRequested, this, [this] { stationFooterRefresh(); });
+
+    connect(m_carListView, &TableView::didSelectRow, this, [this](IndexPath index) {
+        m_carListView->deselectRow(index);
+        if (index.row < m_carList.size())
+            openCarPage(m_carList.at(index.row));
+    });
+    connect(m_stationListView, &TableView::didSelectRow, this, [this](IndexPath index) {
+        m_stationListView->deselectRow(index);
+        if (index.row < m_stationList.size())
+            openStationPage(m_stationList.at(index.row), true);
+    });
+}
+
+int KVRMainViewController::numberOfRows(TableView* table, int) {
+    if (table == m_carListView)
+        return int(m_carList.size());
+    if (table == m_stationListView)
+        return int(m_stationList.size());
+    return 2;
+}
+
+TableViewCell* KVRMainViewController::cellForRow(TableView* table, IndexPath index) {
+    if (table == m_carListView) {
+        auto* cell = static_cast<KVRListTableViewCell*>(table->dequeueReusableCell(kCarCell));
+        if (!cell) {
+            cell = new KVRListTableViewCell(kCarCell);
+            cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
+        }
+        const KVRCarModelPtr& car = m_carList.at(index.row);
+        cell->setModel(car);
+        cell->setCardType(m_cardType);
+        setTextColor(cell->socLable(), KVRListTableViewCell::batteryColor(car->electricity()));
+        return cell;
+    }
+    if (table == m_stationListView) {
+        auto* cell = static_cast<KVRStationTableViewCell*>(table->dequeueReusableCell(kStationCell));
+        if (!cell) {
+            cell = new KVRStationTableViewCell(kStationCell);
+            cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
+        }
+        const KVRStationModelPtr& station = m_stationList.at(index.row);
+        cell->setModel(station);
+        setTextColor(cell->socLable(), KVRStationTableViewCell::idleColor(station->idleNum()));
+        return cell;
+    }
+    // The "+" menu: two plain rows.
+    auto* cell = table->dequeueReusableCell(QStringLiteral("dropCell"));
+    if (!cell) {
+        cell = new TableViewCell(QStringLiteral("dropCell"));
+        auto* icon = new ImageView(cell);
+        icon->setObjectName(QStringLiteral("dropIcon"));
+        icon->setGeometry(15, 12, 15, 15);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cell->textLabel()->setFont(systemFont(13));
+        setTextColor(cell->textLabel(), Colors::secondaryText());
+        icon->raise();
+    }
+    const bool scan = index.row == 0;
+    cell->findChild<ImageView*>(QStringLiteral("dropIcon"))
+        ->setImageName(scan ? QStringLiteral("map_add_sweep") : QStringLiteral("map_add_search"));
+    cell->textLabel()->setText(scan ? QStringLiteral("      扫一扫") : QStringLiteral("      搜索"));
+    return cell;
+}
+
+// ---- map side ----------------------------------------------------------------
+
+void KVRMainViewController::initLocation() {
+    m_mapContainer = new QWidget(m_bgView);
+    m_mapContainer->setObjectName(QStringLiteral("mapContainer"));
+    m_mapView = new MapView(m_mapContainer);
+    m_mapView->setObjectName(QStringLiteral("mapView"));
+    m_mapView->setShowsUserLocation(true);
+    m_mapView->setShowsScale(true);
+    m_mapView->setLookProvider([this](MapView::MarkId, const QVariant& record) { return markLook(record); });
+    connect(m_mapView, &MapView::markSelected, this,
+            [this](MapView::MarkId, const QVariant& record) { openRecord(record); });
+    connect(m_mapView, &MapView::blankTapped, this, [this] { closeDropdown(); });
+    connect(m_mapView, &MapView::regionChanged, this, [this] { closeDropdown(); });
+
+    m_locService = new LocationService(this);
+    connect(m_locService, &LocationService::fixed, this, [this](const LocationFix& fix) { locationFixed(fix); });
+    connect(m_locService, &LocationService::unavailable, this, [this] { locationUnavailable(); });
+    m_fixTimer = new Timer(this);
+    connect(m_fixTimer, &Timer::timeout, this, [this] { locationUnavailable(); });
+
+    m_mapButtons = {makeMapButton(m_mapContainer, QStringLiteral("myBut"), QStringLiteral("map_my"), 24),
+                    makeMapButton(m_mapContainer, QStringLiteral("moreCarBut"), QStringLiteral("map_nav_trajectory"), 22),
+                    makeMapButton(m_mapContainer, QStringLiteral("refreshBut"), QStringLiteral("Ranking_refresh_icon"), 22)};
+    connect(m_mapButtons[0], &Button::clicked, this, [this] { myOrCarAction(); });
+    connect(m_mapButtons[1], &Button::clicked, this, [this] { moreCarAction(); });
+    connect(m_mapButtons[2], &Button::clicked, this, [this] { refreshAction(); });
+
+    m_listening = true;
+    startLocating();
+}
+
+MarkLook KVRMainViewController::markLook(const QVariant& record) const {
+    MarkLook look;
+    look.font = systemFont(m_largeScreen ? 8 : 9);
+    look.labelBottomOffset = m_largeScreen ? 14 : 16;
+    look.labelHeight = 10;
+    if (const auto car = record.value<KVRCarModelPtr>()) {
+        if (const KVRCarState* state = KVRCarState::find(car->state())) {
+            look.image = Images::named(m_largeScreen ? state->largeMarkImage : state->markImage);
+            look.textColor = state->color;
+        }
+        const QString electricity = car->electricity();
+        look.text = (electricity.isEmpty() ? QStringLiteral("0") : electricity) + QLatin1Char('%');
+    } else if (const auto station = record.value<KVRStationModelPtr>()) {
+        look.image = Images::named(m_largeScreen ? QStringLiteral("map_site2") : QStringLiteral("map_site1"));
+        look.textColor = Colors::orange();
+        const QString idle = station->idleNum();
+        look.text = (idle.isEmpty() ? QStringLiteral("0") : idle) + QStringLiteral("个");
+    }
+    return look;
+}
+
+void KVRMainViewController::setMapRegionWithCoordinate(const GeoCoord&, const QString& type) {
+    if (m_userLoc)
+        m_mapView->updateUserLocation(*m_userLoc);
+    // A record without a readable position keeps its row but gets no mark:
+    // a mark at 0,0 would stand in the ocean and be tappable there.
+    auto place = [this](QList<MapView::MarkId>& marks, const auto& records, auto positionOf) {
+        m_mapView->removeMarks(marks);
+        marks.clear();
+        for (const auto& record : records) {
+            const std::optional<GeoCoord> at = positionOf(*record);
+            if (at && !(at->lat == 0 && at->lng == 0))
+                marks.append(m_mapView->addMark(*at, QVariant::fromValue(record)));
+        }
+    };
+    if (type == QLatin1String("car"))
+        place(m_carAnnotationList, m_carList,
+              [](const KVRCarModel& c) { return parseGeoCoord(c.baiduLat(), c.baiduLng()); });
+    else
+        place(m_stationAnnotationList, m_stationList,
+              [](const KVRStationModel& s) { return parseGeoCoord(s.lat(), s.lng()); });
+}
+
+// ---- location chain ----------------------------------------------------------
+
+void KVRMainViewController::startLocating() {
+    // Restarting hands the last known fix over on the next turn, so every
+    // trigger leads to one reload even when the member stands still.
+    m_locService->stop();
+    m_locService->start();
+    m_waitingForFix = true;
+    m_fixTimer->start(kNoFixMs, false);
+}
+
+void KVRMainViewController::locationFixed(const LocationFix& fix) {
+    if (!m_listening)
+        return;
+    if (!m_isNoInit)
+        m_mapView->setRegion({fix.coord, kFirstSpan, kFirstSpan}, false);
+    AppDelegate::shared()->bmkUserLocation = fix;
+    m_userLoc = fix;
+    m_mapView->setShowsUserLocation(true);
+    m_mapView->updateUserLocation(fix);
+    _loadMyInfo();
+    m_isNoInit = true;
+    m_locService->stop();
+    m_waitingForFix = false;
+    m_fixTimer->stop();
+}
+
+void KVRMainViewController::locationUnavailable() {
+    if (!m_listening || !m_waitingForFix)
+        return;
+    // The service keeps listening: a fix that comes later still loads.
+    m_waitingForFix = false;
+    m_fixTimer->stop();
+    endAllRefreshing();
+    DataService::alertMessage(QStringLiteral("无法获取您的位置，请检查定位服务"));
+}
+
+void KVRMainViewController::endAllRefreshing() {
+    for (Paging* p : {&m_carPaging, &m_stationPaging}) {
+        p->header->endRefreshing();
+        // Only a running load-more ends: a list without more data keeps saying so.
+        if (p->footer->isRefreshing())
+            p->footer->endRefreshing();
+    }
+}
+
+// ---- loads -------------------------------------------------------------------
+
+Params KVRMainViewController::positionParams() const {
+    const GeoCoord at = m_userLoc ? m_userLoc->coord : GeoCoord{};
+    return {{QStringLiteral("lng"), sixDecimals(at.lng)}, {QStringLiteral("lat"), sixDecimals(at.lat)}};
+}
+
+void KVRMainViewController::_loadMyInfo() {
+    Params params{{QStringLiteral("cmd"), QStringLiteral("10005")},
+                  {QStringLiteral("memberSysId"), DataService::getPkCode().value(2)}};
+    QPointer<KVRMainViewController> self = this;
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, [self](bool ok, const Answer& answer) {
+        if (!ok) {
+            DataService::alertMessage(answer.value(QStringLiteral("msg")));
+            if (self)
+                self->endAllRefreshing();
+            return;
+        }
+        if (!self)
+            return;
+        const QVariant member = answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("member"));
+        if (member.typeId() != QMetaType::QVariantMap) {
+            self->endAllRefreshing();
+            return;
+        }
+        // A member record without a card type counts as the ordinary card.
+        self->m_cardType = member.toMap().value(QStringLiteral("cardType")).toString();
+        // A list loads when a trigger asked for a page of it, or to refresh
+        // its first page while that is all it shows.
+        auto pageToLoad = [](Paging& p) -> std::optional<int> {
+            std::optional<int> page = p.wanted ? p.wanted : (p.page == 1 ? std::optional<int>(1) : std::nullopt);
+            p.wanted.reset();
+            return page;
+        };
+        if (const auto page = pageToLoad(self->m_carPaging))
+            self->_loadCarListData(*page);
+        if (const auto page = pageToLoad(self->m_stationPaging))
+            self->_loadStationListData(*page);
+    });
+}
+
+void KVRMainViewController::_loadCarListData(int page) {
+    Params params{{QStringLiteral("cmd"), QStringLiteral("40007")},
+                  {QStringLiteral("paging"), QStringLiteral("1")},
+                  {QStringLiteral("pageIndex"), QString::number(page)},
+                  {QStringLiteral("pageSize"), QStringLiteral("10")},
+                  {QStringLiteral("distance"), QStringLiteral("5000")}};
+    if (seesIdleCarsOnly(m_cardType))
+        params.insert(QStringLiteral("state"), QStringLiteral("0"));
+    params.insert(positionParams());
+    const quint64 request = ++m_carPaging.latest;
+    QPointer<KVRMainViewController> self = this;
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
+                             [self, request, page](bool ok, const Answer& answer) {
+                                 if (!self) {
+                                     if (!ok)
+                                         DataService::alertMessage(answer.value(QStringLiteral("msg")));
+                                     return;
+                                 }
+                                 // Only the list's latest request counts: a pull-down supersedes
+                                 // a pending load-more, whose rows would otherwise land twice.
+                                 if (request != self->m_carPaging.latest)
+                                     return;
+                                 self->m_carPaging.header->endRefreshing();
+                                 self->m_carPaging.footer->endRefreshing();
+                                 if (!ok) {
+                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
+                                     return;
+                                 }
+                                 const QString cardType = self->m_cardType;
+                                 self->listAnswered<KVRCarModelPtr>(
+                                     self->m_carPaging, self->m_carList, page, answer,
+                                     [cardType](const Answer& a) { return readCarList(a, cardType); });
+                             });
+}
+
+template <class Record>
+void KVRMainViewController::listAnswered(Paging& paging, QList<Record>& list, int page, const Answer& answer,
+                                         const std::function<QList<Record>(const Answer&)>& read) {
+    const GeoCoord here = m_userLoc ? m_userLoc->coord : GeoCoord{};
+    if (!carriesList(answer)) {
+        if (page == 1) {
+            list.clear();
+            paging.page = 1;
+            setMapRegionWithCoordinate(here, paging.type);
+            paging.table->reloadData();
+        }
+        paging.footer->endRefreshingWithNoMoreData();
+        return;
+    }
+    const QList<Record> records = read(answer);
+    if (page == 1)
+        list.clear();
+    if (records.isEmpty())
+        paging.footer->endRefreshingWithNoMoreData();
+    // An empty later page loaded nothing: the next load-more asks for it again.
+    if (page == 1 || !records.isEmpty())
+        paging.page = page;
+    list.append(records);
+    setMapRegionWithCoordinate(here, paging.type);
+    paging.table->reloadData();
+}
+
+void KVRMainViewController::_loadStationListData(int page) {
+    Params params{{QStringLiteral("cmd"), QStringLiteral("40010")},
+                  {QStringLiteral("paging"), QStringLiteral("1")},
+                  {QStringLiteral("pageIndex"), QString::number(page)},
+                  {QStringLiteral("pageSize"), QStringLiteral("10")},
+                  {QStringLiteral("distance"), QStringLiteral("5000")}};
+    params.insert(positionParams());
+    const quint64 request = ++m_stationPaging.latest;
+    QPointer<KVRMainViewController> self = this;
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
+                             [self, request, page](bool ok, const Answer& answer) {
+                                 if (!self || request != self->m_stationPaging.latest)
+                                     return;
+                                 self->m_stationPaging.header->endRefreshing();
+                                 self->m_stationPaging.footer->endRefreshing();
+                                 if (!ok)
+                                     return;  // a failed station page shows nothing
+                                 self->listAnswered<KVRStationModelPtr>(self->m_stationPaging, self->m_stationList,
+                                                                        page, answer, &readStationList);
+                             });
+}
+
+void KVRMainViewController::_loadCarInStationListData(const QString& stationId) {
+    // Whatever the card type, the station's cars are asked for as idle ones.
+    Params params{{QStringLiteral("cmd"), QStringLiteral("40007")},
+                  {QStringLiteral("state"), QStringLiteral("0")},
+                  {QStringLiteral("paging"), QStringLiteral("2")},
+                  {QStringLiteral("stationId"), stationId},
+                  {QStringLiteral("isInStation"), QStringLiteral("1")}};
+    params.insert(positionParams());
+    const quint64 request = ++m_carInStationRequest;
+    QPointer<KVRMainViewController> self = this;
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
+                             [self, request](bool ok, const Answer& answer) {
+                                 if (!ok) {
+                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
+                                     return;
+                                 }
+                                 if (!self || request != self->m_carInStationRequest)
+                                     return;
+                                 self->m_carInStationList = readCarList(answer, self->m_cardType);
+                             });
+}
+
+// ---- reload triggers -----------------------------------------------------------
+
+// Each trigger names the page its list wants; the next fix loads it.
+void KVRMainViewController::reload(Paging& paging, bool nextPage) {
+    paging.wanted = nextPage ? paging.page + 1 : 1;
+    startLocating();
+}
+
+void KVRMainViewController::carHeaderRefresh() { reload(m_carPaging, false); }
+void KVRMainViewController::carFooterRefresh() { reload(m_carPaging, true); }
+void KVRMainViewController::stationHeaderRefresh() { reload(m_stationPaging, false); }
+void KVRMainViewController::stationFooterRefresh() { reload(m_stationPaging, true); }
+// The map's buttons for the car list, as its pull-down and load-more.
+void KVRMainViewController::refreshAction() { carHeaderRefresh(); }
+void KVRMainViewController::moreCarAction() { carFooterRefresh(); }
+
+void KVRMainViewController::myOrCarAction() {
+    if (!m_userLoc) {
+        DataService::alertMessage(QStringLiteral("还没有获取到您的位置，请稍候"));
+        return;
+    }
+    m_mapView->setCenter(m_userLoc->coord, true);
+}
+
+// ---- appearance --------------------------------------------------------------
+
+void KVRMainViewController::viewWillAppear(bool animated) {
+    KVRBaseViewController::viewWillAppear(animated);
+    m_listening = true;
+    if (m_isNoInit) {
+        m_carPaging.wanted = 1;
+        m_stationPaging.wanted = 1;
+        startLocating();
+    } else if (m_waitingForFix) {
+        m_fixTimer->start(kNoFixMs, false);
+    }
+    if (auto selected = m_dropdownView->indexPathForSelectedRow())
+        m_dropdownView->deselectRow(*selected);
+    closeDropdown();
+}
+
+void KVRMainViewController::viewWillDisappear(bool animated) {
+    KVRBaseViewController::viewWillDisappear(animated);
+    // The service keeps running; what it finds meanwhile is not handled.
+    m_listening = false;
+    m_fixTimer->stop();
+}
+
+// ---- flip and "+" menu -----------------------------------------------------------
+
+void KVRMainViewController::leftButAction() {
+    Transitions::flipFromLeft(m_bgView, kFlipMs, [this] {
+        (m_leftButBool ? m_mapContainer : m_listView)->raise();
+    });
+    if (m_leftButBool) {
+        m_titleLabel->setText(QStringLiteral("找车"));
+        m_leftBut->setImageName(QStringLiteral("map_nav_list"));
+    } else {
+        m_leftBut->setImageName(QStringLiteral("map_nav_map"));
+        m_titleLabel->setText(QStringLiteral("车桩列表"));
+    }
+    m_leftButBool = !m_leftButBool;
+    closeDropdown();
+}
+
+void KVRMainViewController::_initDropdownView() {
+    m_bgImg = new ImageView(this);
+    m_bgImg->setObjectName(QStringLiteral("bgImg"));
+    m_bgImg->setImageName(QStringLiteral("map_add_pop"));
+    m_dropdownView = new TableView(m_bgImg);
+    m_dropdownView->setObjectName(QStringLiteral("dropdownView"));
+    m_dropdownView->setGeometry(2, 11, 95, 76);
+    m_dropdownView->setBounces(false);
+    m_dropdownView->setRowHeight(kRowH);
+    m_dropdownView->setDataSource(this);
+    connect(m_dropdownView, &ScrollView::didScroll, this, [this] { closeDropdown(); });
+    connect(m_dropdownView, &TableView::didSelectRow, this, [this](IndexPath index) {
+        if (index.row == 0)
+            openScanner();
+        else
+            openSearch();
+    });
+    auto* line = makeView(m_bgImg, QRect(2 + 15, 11 + 37, 95 - 30, 1), Colors::separator());
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Transitions::setAlpha(m_bgImg, 0);
+    m_bgImg->raise();
+}
+
+void KVRMainViewController::butSearch() {
+    const bool show = !m_dropViewIsShow;
+    m_bgImg->raise();
+    QPointer<KVRMainViewController> self = this;
+    Transitions::fade(m_bgImg, show ? 1 : 0, kFadeMs, [self, show] {
+        if (self)
+            self->m_dropViewIsShow = show;
+    });
+    // Rows laid out before the bubble first showed were never painted:
+    // they are laid out each time it opens.
+    if (show)
+        m_dropdownView->reloadData();
+}
+
+void KVRMainViewController::closeDropdown() {
+    if (!m_dropViewIsShow || !m_bgImg)
+        return;
+    QPointer<KVRMainViewController> self = this;
+    Transitions::fade(m_bgImg, 0, kFadeMs, [self] {
+        if (self)
+            self->m_dropViewIsShow = false;
+    });
+}
+
+void KVRMainViewController::mousePressEvent(QMouseEvent* e) {
+    closeDropdown();
+    KVRBaseViewController::mousePressEvent(e);
+}
+
+// ---- pages opened --------------------------------------------------------------
+
+void KVRMainViewController::openRecord(const QVariant& record) {
+    if (const auto car = record.value<KVRCarModelPtr>())
+        openCarPage(car);
+    else if (const auto station = record.value<KVRStationModelPtr>())
+        openStationPage(station, false);
+}
+
+// The car page, the station page, the scanner and the search are not built
+// yet: these are where they will open, and all they do so far is say so.
+void KVRMainViewController::openCarPage(const KVRCarModelPtr& car) {
+    Q_EMIT carPageOpened(car);
+}
+
+void KVRMainViewController::openStationPage(const KVRStationModelPtr& station, bool fromList) {
+    Q_EMIT stationPageOpened(station, fromList);
+    if (fromList)
+        _loadCarInStationListData(station->I_D());
+}
+
+void KVRMainViewController::openScanner() {
+    Q_EMIT scannerOpened();
+}
+
+void KVRMainViewController::openSearch() {
+    Q_EMIT searchOpened();
 }
 
 } // namespace kvr

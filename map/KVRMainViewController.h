@@ -1,16 +1,160 @@
 #pragma once
+#include "app/core/AppDelegate.h"
+#include "app/core/DataService.h"
 #include "app/core/KVRBaseViewController.h"
+#include "map/KVRCarModel.h"
+#include "map/KVRStationModel.h"
+#include "platform/MapView.h"
+#include "platform/TableView.h"
+
+#include <QList>
+#include <functional>
+#include <optional>
+
+class QLabel;
 
 namespace kvr {
 
-// The map home, root of the first tab.
-class KVRMainViewController : public KVRBaseViewController {
+class Button;
+class ImageView;
+class LocationService;
+class MenuBar;
+class PagingScrollView;
+class RefreshFooter;
+class RefreshHeader;
+class Timer;
+
+// The map home, root of the first tab: the cars and stations around the
+// member on a map and, flipped over, as two paged lists. Every load starts
+// with one location fix, then the member record (for the card type), then
+// the lists.
+class KVRMainViewController : public KVRBaseViewController, public TableViewDataSource {
     Q_OBJECT
 public:
     explicit KVRMainViewController(QWidget* parent = nullptr);
 
+    bool prefersNavigationBarHidden() const override { return true; }
+
+    const QList<KVRCarModelPtr>& carList() const { return m_carList; }
+    const QList<KVRStationModelPtr>& stationList() const { return m_stationList; }
+    // The cars of the station whose row was tapped last.
+    const QList<KVRCarModelPtr>& carInStationList() const { return m_carInStationList; }
+    QString cardType() const { return m_cardType; }
+    bool leftButBool() const { return m_leftButBool; }
+    bool dropViewIsShow() const { return m_dropViewIsShow; }
+
+    // The look of a mark bound to a car or a station record.
+    MarkLook markLook(const QVariant& record) const;
+    static bool isLargeScreen(const QString& deviceName);
+
+    // TableViewDataSource
+    int numberOfRows(TableView* table, int section) override;
+    TableViewCell* cellForRow(TableView* table, IndexPath index) override;
+
+Q_SIGNALS:
+    // Where the pages of later screens open; each carries the record tapped.
+    void carPageOpened(const kvr::KVRCarModelPtr& car);
+    void stationPageOpened(const kvr::KVRStationModelPtr& station, bool fromList);
+    void scannerOpened();
+    void searchOpened();
+
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void layoutSubviews() override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    // One list's paging: the page last loaded, the page a trigger asked for
+    // since, and the request whose answer still counts; and its controls.
+    struct Paging {
+        int page = 1;
+        std::optional<int> wanted;
+        quint64 latest = 0;
+        QString type;
+        TableView* table = nullptr;
+        RefreshHeader* header = nullptr;
+        RefreshFooter* footer = nullptr;
+    };
+
+    void initLocation();
+    void _initMenuBar();
+    void _initListView();
+    void _initDropdownView();
+
+    void startLocating();
+    void locationFixed(const LocationFix& fix);
+    void locationUnavailable();
+    void endAllRefreshing();
+
+    void _loadMyInfo();
+    void _loadCarListData(int page);
+    void _loadStationListData(int page);
+    void _loadCarInStationListData(const QString& stationId);
+    template <class Record>
+    void listAnswered(Paging& paging, QList<Record>& list, int page, const Answer& answer,
+                      const std::function<QList<Record>(const Answer&)>& read);
+    Params positionParams() const;
+
+    void reload(Paging& paging, bool nextPage);
+    void carHeaderRefresh();
+    void carFooterRefresh();
+    void stationHeaderRefresh();
+    void stationFooterRefresh();
+    void myOrCarAction();
+    void moreCarAction();
+    void refreshAction();
+
+    void setMapRegionWithCoordinate(const GeoCoord& coord, const QString& type);
+    void leftButAction();
+    void butSearch();
+    void closeDropdown();
+
+    void openCarPage(const KVRCarModelPtr& car);
+    void openStationPage(const KVRStationModelPtr& station, bool fromList);
+    void openScanner();
+    void openSearch();
+    void openRecord(const QVariant& record);
+
+    QList<KVRCarModelPtr> m_carList;
+    QList<KVRStationModelPtr> m_stationList;
+    QList<KVRCarModelPtr> m_carInStationList;
+    quint64 m_carInStationRequest = 0;
+    QList<MapView::MarkId> m_carAnnotationList;
+    QList<MapView::MarkId> m_stationAnnotationList;
+    Paging m_carPaging, m_stationPaging;
+    std::optional<UserLocation> m_userLoc;
+    QString m_cardType;
+    bool m_isNoInit = false;
+    QString m_deviceNO;
+    bool m_largeScreen = false;
+
+    LocationService* m_locService = nullptr;
+    // Fixes count only while the screen shows (the delegate of the original).
+    bool m_listening = false;
+    // A trigger waits for its fix; the no-fix timer runs meanwhile.
+    bool m_waitingForFix = false;
+    Timer* m_fixTimer = nullptr;
+
+    bool m_leftButBool = false;
+    bool m_dropViewIsShow = false;
+
+    QWidget* m_navView = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    Button* m_leftBut = nullptr;
+    Button* m_addBut = nullptr;
+    QWidget* m_bgView = nullptr;
+    QWidget* m_listView = nullptr;
+    QWidget* m_mapContainer = nullptr;
+    MapView* m_mapView = nullptr;
+    QList<Button*> m_mapButtons;
+    MenuBar* m_menu = nullptr;
+    PagingScrollView* m_scrollView = nullptr;
+    TableView* m_carListView = nullptr;
+    TableView* m_stationListView = nullptr;
+    ImageView* m_bgImg = nullptr;
+    TableView* m_dropdownView = nullptr;
 };
 
 } // namespace kvr
