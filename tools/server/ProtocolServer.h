@@ -40,6 +40,7 @@ struct Member {
   QString password;
   QString deviceCode;   // "" = not bound to a device yet
   int unreadMsgCount = 0;
+  QString pin;          // rental PIN of command 20009, "" = none set
   int beats = 0;        // heartbeats received
   QHash<QString, QByteArray> files;  // uploaded pictures by part name
   QByteArray headPhoto;              // uploaded head photo (JPEG bytes), "" when none
@@ -135,6 +136,7 @@ class ProtocolServer : public QObject {
   HttpAnswer pathUpload(const http::Request& rq, QString* note);
   HttpAnswer pathUploadPhoto(const http::Request& rq, QString* note);
   HttpAnswer pathDownload(const http::Request& rq, QString* note);
+  HttpAnswer pathAppDownload(const http::Request& rq, QString* note);
 
   // Commands (app/service.json).
   Reply cmdVersion(Call& c);         // 30001
@@ -145,6 +147,7 @@ class ProtocolServer : public QObject {
   Reply cmdChangePassword(Call& c);  // 10010
   Reply cmdResetPassword(Call& c);   // 10011
   Reply cmdProfile(Call& c);         // 10005
+  Reply cmdPin(Call& c);             // 20009
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
