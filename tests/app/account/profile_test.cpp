@@ -29,12 +29,6 @@ using Reply = kvr::test::Answer;
 
 namespace {
 
-QImage filled(int w, int h, QColor c) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
-
 QByteArray jpeg(const QImage& img, int quality = 90) {
     QByteArray bytes;
     QBuffer buf(&bytes);
@@ -64,7 +58,7 @@ protected:
         AccountScreenTest::SetUp();
         signIn();
         fake.answerCmd("20009", Reply::ok(QJsonObject{{"pin", "352817"}}));
-        fake.answer("app/file/download", Reply::raw(jpeg(filled(190, 190, Qt::darkCyan)), "image/jpeg"));
+        fake.answer("app/file/download", Reply::raw(jpeg(picture(190, 190, Qt::darkCyan)), "image/jpeg"));
     }
     // The Me tab as the stack's first screen, the profile pushed on it.
     // Waits for the PIN's answer (its spinner covers the rows) unless told not to.
@@ -324,11 +318,11 @@ TEST_F(ProfileTest, AnAnswerAfterTheEditorWasLeftStillUpdatesTheRowAndPopsNothin
 
 TEST_F(ProfileTest, FillCropKeepsTheCentreAndCutsTheOverflow) {
     // Marked columns or rows just inside what must stay, and colours outside it.
-    QImage wide = filled(400, 200, Qt::red);
+    QImage wide = picture(400, 200, Qt::red);
     for (int y = 0; y < 200; ++y)
         for (int x = 100; x < 300; ++x)
             wide.setPixelColor(x, y, x < 110 ? QColor(Qt::yellow) : x >= 290 ? QColor(Qt::magenta) : QColor(Qt::blue));
-    QImage tall = filled(200, 400, Qt::red);
+    QImage tall = picture(200, 400, Qt::red);
     for (int y = 100; y < 300; ++y)
         for (int x = 0; x < 200; ++x)
             tall.setPixelColor(x, y, y < 110 ? QColor(Qt::yellow) : y >= 290 ? QColor(Qt::magenta) : QColor(Qt::blue));
@@ -351,7 +345,7 @@ TEST_F(ProfileTest, FillCropKeepsTheCentreAndCutsTheOverflow) {
     const QImage e = KVRMyInfoViewController::imageCompressForSize(exact, target);
     EXPECT_EQ(e.convertToFormat(QImage::Format_RGB32), exact) << "a picture of the target size is not resampled";
     // A small picture grows to cover the target.
-    EXPECT_EQ(KVRMyInfoViewController::imageCompressForSize(filled(19, 38, Qt::green), target).pixelColor(0, 0),
+    EXPECT_EQ(KVRMyInfoViewController::imageCompressForSize(picture(19, 38, Qt::green), target).pixelColor(0, 0),
               QColor(Qt::green));
     EXPECT_TRUE(KVRMyInfoViewController::imageCompressForSize(QImage(), target).isNull());
 }
@@ -364,9 +358,9 @@ TEST_F(ProfileTest, TheUploadSendsA190SquareJpegThenTheAvatarFollowsTheNewDownlo
     ASSERT_TRUE(waitForPath("app/file/download")) << "the profile shows the cached head photo";
     fake.clearRequests();
     // The next download is the new photo.
-    fake.answer("app/file/download", Reply::raw(jpeg(filled(190, 190, Qt::darkMagenta)), "image/jpeg"));
+    fake.answer("app/file/download", Reply::raw(jpeg(picture(190, 190, Qt::darkMagenta)), "image/jpeg"));
 
-    const QImage picked = filled(800, 400, Qt::darkYellow);
+    const QImage picked = picture(800, 400, Qt::darkYellow);
     choosePhoto(s, PhotoItem::libraryPicture(picked));
     ASSERT_TRUE(waitForPath("app/file/upload_photo.json"));
     const RecordedRequest up = fake.requestsTo("app/file/upload_photo.json").first();
@@ -396,7 +390,7 @@ TEST_F(ProfileTest, TheUploadSendsA190SquareJpegThenTheAvatarFollowsTheNewDownlo
 TEST_F(ProfileTest, ACameraShotIsCroppedFromItsFullScreenImage) {
     fake.answer("app/file/upload_photo.json", Reply::ok());
     auto* s = openProfile();
-    choosePhoto(s, PhotoItem::cameraShot(filled(1500, 2000, Qt::darkGreen), QSize(750, 1334)));
+    choosePhoto(s, PhotoItem::cameraShot(picture(1500, 2000, Qt::darkGreen), QSize(750, 1334)));
     ASSERT_TRUE(waitForPath("app/file/upload_photo.json"));
     const QImage sent = QImage::fromData(fake.requestsTo("app/file/upload_photo.json").first().parts[0].data);
     EXPECT_EQ(sent.size(), QSize(190, 190));
@@ -410,7 +404,7 @@ TEST_F(ProfileTest, AFailedUploadOrANonPictureDownloadKeepsTheAvatar) {
         Reply download;
         bool downloads;
     } cases[] = {
-        {"upload refused", Reply::fail("上传失败"), Reply::raw(jpeg(filled(190, 190, Qt::darkMagenta)), "image/jpeg"), false},
+        {"upload refused", Reply::fail("上传失败"), Reply::raw(jpeg(picture(190, 190, Qt::darkMagenta)), "image/jpeg"), false},
         {"download no picture", Reply::ok(), Reply::raw("<html>not found</html>", "text/html"), true},
         {"download fails", Reply::ok(), Reply::status(500), true},
     };
@@ -424,7 +418,7 @@ TEST_F(ProfileTest, AFailedUploadOrANonPictureDownloadKeepsTheAvatar) {
         fake.clearRequests();
         fake.answer("app/file/upload_photo.json", c.upload);
         fake.answer("app/file/download", c.download);
-        choosePhoto(s, PhotoItem::libraryPicture(filled(300, 300, Qt::darkYellow)));
+        choosePhoto(s, PhotoItem::libraryPicture(picture(300, 300, Qt::darkYellow)));
         ASSERT_TRUE(waitForPath("app/file/upload_photo.json"));
         if (c.downloads)
             ASSERT_TRUE(waitForPath("app/file/download"));
@@ -441,8 +435,8 @@ TEST_F(ProfileTest, ALateUploadAnswerStillRefreshesTheAvatarAfterTheProfileWasLe
     QAbstractButton* avatar = meTab->topBut();
     ASSERT_TRUE(waitForPath("app/file/download"));
     fake.clearRequests();
-    fake.answer("app/file/download", Reply::raw(jpeg(filled(190, 190, Qt::darkMagenta)), "image/jpeg"));
-    choosePhoto(s, PhotoItem::libraryPicture(filled(300, 300, Qt::darkYellow)));
+    fake.answer("app/file/download", Reply::raw(jpeg(picture(190, 190, Qt::darkMagenta)), "image/jpeg"));
+    choosePhoto(s, PhotoItem::libraryPicture(picture(300, 300, Qt::darkYellow)));
     ASSERT_TRUE(waitForPath("app/file/upload_photo.json"));
     nav->popViewController(false);
     processEvents(20);
