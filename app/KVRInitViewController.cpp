@@ -1,12 +1,11 @@
 #include "app/KVRInitViewController.h"
 
 #include "app/core/AppDelegate.h"
+#include "app/core/AppVersion.h"
 #include "app/core/DataService.h"
 #include "app/account/KVRLoginViewController.h"
 #include "platform/AlertView.h"
-#include "platform/Animations.h"
 #include "platform/Application.h"
-#include "platform/Clock.h"
 #include "platform/KeychainItem.h"
 #include "platform/Log.h"
 #include "platform/NavigationController.h"
@@ -14,22 +13,16 @@
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 
-#include <QPropertyAnimation>
-
-#ifndef KVR_VERSION
-#define KVR_VERSION "0.0.0"
-#endif
 
 namespace kvr {
 
 namespace {
 constexpr int kWifiAlertTag = 100;
 constexpr int kMobileAlertTag = 200;
-constexpr int kFadeMs = 1000;
 } // namespace
 
 KVRInitViewController::KVRInitViewController(QWidget* parent)
-    : KVRBaseViewController(parent), m_appVersion(QStringLiteral(KVR_VERSION)) {
+    : KVRBaseViewController(parent), m_appVersion(AppVersion::current()) {
     setObjectName(QStringLiteral("KVRInitViewController"));
     // A session-expiry answer reaches no completion; without this the splash
     // would stay for good.
@@ -57,26 +50,6 @@ QString KVRInitViewController::isReachabilityNetwork() {
     }
 }
 
-bool KVRInitViewController::needsUpdate(const QString& serverVersion, const QString& clientVersion) {
-    if (serverVersion == clientVersion)
-        return false;
-    const QStringList server = serverVersion.split(QLatin1Char('.'));
-    const QStringList client = clientVersion.split(QLatin1Char('.'));
-    // A part a version lacks is the empty text, so "2" and "2.0" differ.
-    return server.value(0) != client.value(0) || server.value(1) != client.value(1);
-}
-
-QUrl KVRInitViewController::manifestLink(const QString& downloadUrl) {
-    const QUrl target(downloadUrl.trimmed());
-    const QString scheme = target.scheme().toLower();
-    if (!target.isValid() || target.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return {};
-    const QByteArray encoded = QUrl::toPercentEncoding(downloadUrl.trimmed());
-    return QUrl(QStringLiteral("itms-services://?action=download-manifest&url=") + QString::fromLatin1(encoded),
-                QUrl::StrictMode);
-}
-
 void KVRInitViewController::viewDidAppear(bool animated) {
     KVRBaseViewController::viewDidAppear(animated);
     if (m_sent)
@@ -99,7 +72,7 @@ void KVRInitViewController::_loadAppVersionData() {
                                  const QString server = data.value(QStringLiteral("apkVersion")).toString();
                                  // A success without a version is a failed check: offering the
                                  // update for it would lock every member out at every start.
-                                 if (!ok || server.isEmpty() || !needsUpdate(server, self->m_appVersion)) {
+                                 if (!ok || server.isEmpty() || !AppVersion::differsInMajorOrMinor(server, self->m_appVersion)) {
                                      self->_initRootCtrl();
                                      return;
                                  }
@@ -128,7 +101,7 @@ void KVRInitViewController::offerUpdate() {
 void KVRInitViewController::updateAlertAnswered(int tag, int index) {
     const bool upgrade = (tag == kWifiAlertTag && index == 0) || (tag == kMobileAlertTag && index == 1);
     if (upgrade) {
-        const QUrl link = manifestLink(m_downloadUrl);
+        const QUrl link = AppVersion::manifestLink(m_downloadUrl);
         if (link.isEmpty())
             qCWarning(lcApp) << "update offered without a web address to install from";
         else
@@ -138,17 +111,7 @@ void KVRInitViewController::updateAlertAnswered(int tag, int index) {
 }
 
 void KVRInitViewController::exitApplication() {
-    Window* w = AppDelegate::shared()->window();
-    if (w && Animations::enabled()) {
-        auto* fade = new QPropertyAnimation(w, "windowOpacity", w);
-        fade->setDuration(kFadeMs);
-        fade->setStartValue(1.0);
-        fade->setEndValue(0.0);
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    } else if (w) {
-        w->setWindowOpacity(0.0);
-    }
-    Clock::singleShot(kFadeMs, Application::shared(), [] { Application::shared()->terminate(0); });
+    Application::shared()->fadeOutAndTerminate(0);
 }
 
 void KVRInitViewController::showLoginStack() {

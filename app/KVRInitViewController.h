@@ -23,13 +23,6 @@ public:
 
     // "2" Wi-Fi, "1" mobile data, "0" no network, "" anything else.
     static QString isReachabilityNetwork();
-    // Whether a server version asks for an update of the client's version:
-    // the first or the second dot-separated part differs.
-    static bool needsUpdate(const QString& serverVersion, const QString& clientVersion);
-    // The installation link for a download address, or an empty URL when the
-    // address is no web address.
-    static QUrl manifestLink(const QString& downloadUrl);
-
     void exitApplication();
 
 protected:

@@ -3,7 +3,9 @@
 
 namespace kvr {
 
-// Settings: update check, automatic login.
+class Switch;
+
+// Settings: password change, update check, automatic login.
 class KVRSettingViewController : public KVRMyBaseViewController {
     Q_OBJECT
 public:
@@ -11,8 +13,25 @@ public:
     // "1" (the staff card) adds the inspection row.
     void setCardType(const QString& cardType) { m_cardType = cardType; }
 
+    void editPasswdAction();
+    void upAction();
+    void chanageAutoLogin(bool on);
+    // The inspection scanner; it has no screen in this build yet.
+    void ycBtnAction();
+    QString downloadUrlStr() const { return m_downloadUrlStr; }
+
+protected:
+    void viewDidLoad() override;
+    void layoutSubviews() override;
+
 private:
+    void _initView();
+    void offerUpdate();
+    void upgrade();
+
     QString m_cardType;
+    QString m_downloadUrlStr;
+    Switch* m_autoLoginSwitch = nullptr;
 };
 
 } // namespace kvr

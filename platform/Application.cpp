@@ -1,5 +1,7 @@
 #include "platform/Application.h"
 
+#include "platform/Animations.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Window.h"
 
@@ -9,6 +11,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QPropertyAnimation>
 #include <QTranslator>
 
 namespace kvr {
@@ -71,6 +74,28 @@ bool Application::openURL(const QUrl& url) {
 void Application::terminate(int status) {
     Q_EMIT terminating(status);
     QCoreApplication::exit(status);
+}
+
+void Application::fadeOutAndTerminate(int delayMs) {
+    constexpr int kFadeMs = 1000;
+    auto fade = [this] {
+        if (Window* w = m_window) {
+            if (Animations::enabled()) {
+                auto* a = new QPropertyAnimation(w, "windowOpacity", w);
+                a->setDuration(kFadeMs);
+                a->setStartValue(1.0);
+                a->setEndValue(0.0);
+                a->start(QAbstractAnimation::DeleteWhenStopped);
+            } else {
+                w->setWindowOpacity(0.0);
+            }
+        }
+        Clock::singleShot(kFadeMs, this, [this] { terminate(0); });
+    };
+    if (delayMs <= 0)
+        fade();
+    else
+        Clock::singleShot(delayMs, this, fade);
 }
 
 } // namespace kvr

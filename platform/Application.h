@@ -26,7 +26,8 @@ public:
     // Shown in the window title and, where the desktop has one, on the launcher.
     void setApplicationIconBadgeNumber(int n);
 
-    // Hands a link to the desktop's handler for its scheme.
+    // Hands a link to the desktop's handler for its scheme; false when no
+    // handler took it.
     bool openURL(const QUrl& url);
 
     // Qt's own texts (dialogs, context menus) in Chinese, as the rest of the
@@ -35,6 +36,9 @@ public:
 
     // Ends the run loop with the given status.
     void terminate(int status);
+    // How the application closes itself: after delayMs the key window fades
+    // out over a second, then the run loop ends with status 0.
+    void fadeOutAndTerminate(int delayMs);
 
 Q_SIGNALS:
     void didBecomeActive();

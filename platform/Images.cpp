@@ -1,8 +1,10 @@
 #include "platform/Images.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -44,6 +46,36 @@ QPixmap Images::named(const QString& name) {
     }
     cache.insert(name, pm);
     return pm;
+}
+
+QImage Images::fillCropped(const QImage& image, const QSize& target) {
+    if (image.isNull() || target.isEmpty())
+        return {};
+    QImage out(target, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (image.size() == target) {
+        p.drawImage(QPoint(0, 0), image);
+        return out;
+    }
+    const qreal factor = std::max(qreal(target.width()) / image.width(), qreal(target.height()) / image.height());
+    const QSizeF drawn(image.width() * factor, image.height() * factor);
+    // The overflow is split evenly, so the picture's centre stays in the middle.
+    const QPointF origin((target.width() - drawn.width()) / 2, (target.height() - drawn.height()) / 2);
+    p.drawImage(QRectF(origin, drawn), image);
+    return out;
+}
+
+QByteArray Images::jpegData(const QImage& image, int quality) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (image.isNull() || !writer.write(image))
+        return {};
+    return bytes;
 }
 
 } // namespace kvr

@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -9,6 +10,13 @@ namespace kvr {
 struct Images {
     static QPixmap named(const QString& name);
     static bool exists(const QString& name);
+
+    // The picture scaled to cover the target and centred, what falls outside
+    // cut off (fill, not fit); a picture of the target size is drawn as it is.
+    // A null picture gives a null picture.
+    static QImage fillCropped(const QImage& image, const QSize& target);
+    // JPEG bytes at a quality from 0 to 100; empty when nothing could be written.
+    static QByteArray jpegData(const QImage& image, int quality);
 };
 
 } // namespace kvr

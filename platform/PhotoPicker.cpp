@@ -3,6 +3,7 @@
 #include "platform/AlertView.h"
 #include "platform/DMCAlertCenter.h"
 #include "platform/Log.h"
+#include "platform/Settings.h"
 #include "platform/Widgets.h"
 #include "platform/Window.h"
 
@@ -155,6 +156,9 @@ QFileDialog* PhotoPicker::libraryDialog() const {
 }
 
 QString PhotoPicker::startFolder() {
+    const QString configured = Settings::value(QString::fromLatin1(Settings::PhotosFolder));
+    if (!configured.isEmpty() && QDir(configured).exists())
+        return configured;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     return !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
 }

@@ -52,7 +52,8 @@ public:
     bool isFinished() const { return m_finished; }
     bool isLibraryShown() const { return !m_dialog.isNull(); }
     QFileDialog* libraryDialog() const;
-    // Where the library opens: the user's pictures folder, else home.
+    // Where the library opens: the configured folder, else the user's
+    // pictures folder, else home.
     static QString startFolder();
 
 Q_SIGNALS:

@@ -27,6 +27,7 @@ public:
     static constexpr const char* QQUrl = "share/qqUrl";
     static constexpr const char* DownloadPage = "share/downloadPage";
     static constexpr const char* Machine = "device/machine";
+    static constexpr const char* PhotosFolder = "photos/startFolder";   // where the photo library opens
     static constexpr const char* WindowWidth = "window/width";
     static constexpr const char* WindowHeight = "window/height";
     static constexpr const char* Animations = "window/animations";

@@ -192,6 +192,33 @@ void TextField::resignFirstResponder() {
         clearFocus();
 }
 
+Switch::Switch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    resize(sizeHint());
+}
+
+void Switch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal r = track.height() / 2;
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(isEnabled() ? Colors::green() : Colors::separator());
+    } else {
+        p.setPen(QPen(QColor(229, 229, 234), 1.5));
+        p.setBrush(Qt::white);
+    }
+    p.drawRoundedRect(track, r, r);
+    const qreal d = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - d : track.left() + 2;
+    p.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+}
+
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
 void ImageView::setImage(const QPixmap& p) {
@@ -224,12 +251,23 @@ void ImageView::setContentMode(ContentMode m) {
     update();
 }
 
+void ImageView::setCornerRadius(qreal r) {
+    m_radius = r;
+    update();
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
     const QPixmap& img = (m_highlighted && !m_highlightedImage.isNull()) ? m_highlightedImage : m_image;
     if (img.isNull())
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_radius > 0) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.setClipPath(clip);
+    }
     if (m_mode == ContentMode::ScaleToFill) {
         p.drawPixmap(rect(), img);
         return;

@@ -66,6 +66,18 @@ private:
     QMargins m_insets;
 };
 
+// An on/off switch drawn like the phone's (51 × 31): a checkable button whose
+// toggled() reports every change of its value.
+class Switch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit Switch(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return QSize(51, 31); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 enum class KeyboardType { Default, Ascii, NumberPad };
 // When a field offers its clear button (only ever while it holds text).
 enum class ClearButtonMode { Never, WhileEditing, Always };
@@ -111,6 +123,8 @@ public:
     void setHighlighted(bool h);
     bool isHighlighted() const { return m_highlighted; }
     void setContentMode(ContentMode m);
+    // Rounds the picture's corners (the view's own frame).
+    void setCornerRadius(qreal r);
 
 Q_SIGNALS:
     void tapped();
@@ -124,6 +138,7 @@ private:
     QString m_name, m_highlightedName;
     bool m_highlighted = false;
     ContentMode m_mode = ContentMode::ScaleToFill;
+    qreal m_radius = 0;
 };
 
 } // namespace kvr

@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
   fonts-wqy-microhei xvfb xauth
+  xdg-utils
 )
 
 missing=()

@@ -31,6 +31,11 @@ if [[ -z "${KVR_LOCATION_FIXED:-}${KVR_LOCATION_NMEAFILE:-}" ]] \
   export KVR_LOCATION_NMEAFILE="$PWD/resources/location/walk.nmea"
 fi
 
+# The photo library opens at the sample photos unless a folder was configured.
+if [[ -z "${KVR_PHOTOS_STARTFOLDER:-}" ]] && ! grep -qsE '^[[:space:]]*startFolder[[:space:]]*=' "$config"; then
+  export KVR_PHOTOS_STARTFOLDER="$PWD/tools/server/sample-photos"
+fi
+
 server=
 xvfb=
 xdir=
@@ -46,7 +51,9 @@ trap stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-"$build/tools/server/kvr-server" --port "$port" &
+# Extra server options, e.g. KVR_SERVER_ARGS="--apk-version 1.0.1" for the update offer in 设置.
+read -ra server_args <<<"${KVR_SERVER_ARGS:-}"
+"$build/tools/server/kvr-server" --port "$port" "${server_args[@]}" &
 server=$!
 for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
@@ -54,6 +61,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 export KVR_BASE_URL="http://127.0.0.1:$port/"
+export KVR_SHARE_DOWNLOADPAGE="${KVR_SHARE_DOWNLOADPAGE:-http://127.0.0.1:$port/comment/AppDownload}"
 
 # Offscreen would hide the window; a real display is what this script is for.
 if [[ "${QT_QPA_PLATFORM:-}" == offscreen ]]; then unset QT_QPA_PLATFORM; fi

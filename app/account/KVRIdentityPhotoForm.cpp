@@ -5,7 +5,7 @@
 #include "platform/ViewController.h"
 #include "platform/Widgets.h"
 
-#include <QBuffer>
+#include "platform/Images.h"
 
 namespace kvr {
 
@@ -96,18 +96,10 @@ bool KVRIdentityPhotoForm::checkPictures() const {
     return true;
 }
 
-QByteArray KVRIdentityPhotoForm::jpegData(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 11);
-    return bytes;
-}
-
 FileParts KVRIdentityPhotoForm::parts() const {
     FileParts out;
     for (int i = 0; i < 3; ++i)
-        out.append({QLatin1String(kPartNames[i]), jpegData(m_images[i])});
+        out.append({QLatin1String(kPartNames[i]), Images::jpegData(m_images[i], 11)});
     return out;
 }
 

@@ -36,7 +36,6 @@ public:
     bool checkPictures() const;
     // The three upload parts, JPEG at quality 0.11, unscaled.
     FileParts parts() const;
-    static QByteArray jpegData(const QImage& image);
 
 Q_SIGNALS:
     void submitTapped();

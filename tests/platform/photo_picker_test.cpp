@@ -15,6 +15,7 @@
 #include "Ui.h"
 #include "platform/Application.h"
 #include "platform/PhotoPicker.h"
+#include "platform/Settings.h"
 
 using namespace kvr;
 using namespace kvr::test;
@@ -81,6 +82,25 @@ TEST_F(PhotoPickerTest, OpensAtThePicturesFolderElseHome) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(home.filePath("Pictures")).canonicalPath());
     picker.cancel();
+}
+
+TEST_F(PhotoPickerTest, AConfiguredFolderWinsWhileItExists) {
+    ASSERT_TRUE(QDir(home.path()).mkpath("Pictures"));
+    ASSERT_TRUE(QDir(home.path()).mkpath("samples"));
+    const struct {
+        const char* configured;
+        const char* opens;
+    } cases[] = {{"samples", "samples"}, {"gone", "Pictures"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured);
+        Settings::setOverride(QString::fromLatin1(Settings::PhotosFolder), home.filePath(c.configured));
+        PhotoPicker picker(window());
+        QFileDialog* dialog = openLibrary(picker);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(home.filePath(c.opens)).canonicalPath());
+        picker.cancel();
+    }
+    Settings::clearOverrides();
 }
 
 TEST_F(PhotoPickerTest, AChosenFileThatIsNotAPictureIsToastedAndHandsBackNothing) {

@@ -264,6 +264,44 @@ TEST_F(ProtocolServerTest, UploadsAndHeadPhoto) {
   EXPECT_EQ(server.memberByMobile("13912345678")->text("handleState"), "4");
 }
 
+TEST_F(ProtocolServerTest, RentalPinOfTheSessionsOwnMember) {
+  const struct {
+    const char* mobile;
+    const char* password;
+    const char* memberId;
+    int state;
+    const char* pinOrMsg;
+  } cases[] = {
+      {"13912345678", "123456", "M20160001", 1, "352817"},
+      {"13612345678", "123456", "M20160004", 1, "918264"},
+      {"13912345678", "123456", "M20160004", 0, "会员信息不符"},
+      {"13912345678", "123456", "", 0, "会员信息不符"},
+      {"13712345678", "654321", "M20160003", 0, "尚未设置租车密码"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mobile) + " asks for " + c.memberId);
+    const QString token = loginToken(c.mobile, c.password);
+    const QJsonObject a = cmd("20009", {{"memberId", c.memberId}}, token);
+    EXPECT_EQ(state(a), c.state);
+    if (c.state == 1)
+      EXPECT_EQ(a["data"].toObject()["pin"].toString(), c.pinOrMsg);
+    else
+      EXPECT_EQ(msg(a), QString::fromUtf8(c.pinOrMsg));
+  }
+  EXPECT_EQ(state(cmd("20009", {{"memberId", "M20160001"}}, "")), -1);
+  EXPECT_FALSE(log.join("\n").contains("352817")) << "the PIN never reaches the log";
+}
+
+TEST_F(ProtocolServerTest, DownloadPageIsASmallHtmlPage) {
+  QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(base + "comment/AppDownload")));
+  const Result r = wait(reply);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(r.contentType.startsWith("text/html")) << r.contentType.toStdString();
+  const QString page = QString::fromUtf8(r.body);
+  EXPECT_TRUE(page.contains("<html")) << r.body.toStdString();
+  EXPECT_TRUE(page.contains(QString::fromUtf8("澜途达租赁")));
+}
+
 TEST_F(ProtocolServerTest, UnknownCommandBadDataUnknownPath) {
   const QString token = loginToken("13912345678", "123456");
   EXPECT_EQ(msg(cmd("99999", {}, token)), QString::fromUtf8("未知命令"));

@@ -120,6 +120,7 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"10011", false, &ProtocolServer::cmdResetPassword},
     {"40007", true, &ProtocolServer::cmdCars},
     {"40010", true, &ProtocolServer::cmdStations},
+    {"20009", true, &ProtocolServer::cmdPin},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {
@@ -130,6 +131,7 @@ const ProtocolServer::Path ProtocolServer::kPaths[] = {
     {"app/file/upload.json", &ProtocolServer::pathUpload},
     {"app/file/upload_photo.json", &ProtocolServer::pathUploadPhoto},
     {"app/file/download", &ProtocolServer::pathDownload},
+    {"comment/AppDownload", &ProtocolServer::pathAppDownload},
 };
 
 const QStringList ProtocolServer::kMemberKeys = {
@@ -208,6 +210,7 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
     m->password = valueText(e.value(QStringLiteral("password")));
     m->deviceCode = valueText(e.value(QStringLiteral("deviceCode")));
     m->unreadMsgCount = e.value(QStringLiteral("unreadMsgCount")).toInt();
+    m->pin = valueText(e.value(QStringLiteral("pin")));
     if (!isMobile(m->mobile())) return fail(QStringLiteral("a member without an 11-digit mobile"));
     if (m->sysId().isEmpty()) return fail(QStringLiteral("member %1 without memberSysId").arg(m->mobile()));
     if (mobiles.contains(m->mobile())) return fail(QStringLiteral("mobile %1 twice").arg(m->mobile()));
@@ -422,6 +425,16 @@ HttpAnswer ProtocolServer::pathDownload(const http::Request& rq, QString* note) 
   return HttpAnswer{200, "image/jpeg", jpeg};
 }
 
+// The page the share passes on: where the application would be downloaded from.
+HttpAnswer ProtocolServer::pathAppDownload(const http::Request&, QString* note) {
+  *note = QStringLiteral("download page");
+  return HttpAnswer{200, "text/html; charset=utf-8",
+                    "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                    "<meta name=\"viewport\" content=\"width=device-width\"><title>澜途达租赁</title></head>\n"
+                    "<body><h1>澜途达租赁</h1><p>电动汽车分时租赁与充电桩预约。</p>"
+                    "<p>本地测试服务器 kvr-server 版本 " KVR_VERSION "：这里没有可下载的安装包。</p></body></html>\n"};
+}
+
 QByteArray ProtocolServer::generatedPhoto(const Member& m) const {
   // A head-and-shoulders silhouette on a colour of the member's own (shapes only: no fonts needed).
   const QByteArray h = QCryptographicHash::hash(m.sysId().toUtf8(), QCryptographicHash::Md5);
@@ -572,5 +585,13 @@ Reply ProtocolServer::cmdProfile(Call& c) {
 // 40007 and 40010: see Fleet.
 Reply ProtocolServer::cmdCars(Call& c) { return fleet_->carList(c); }
 Reply ProtocolServer::cmdStations(Call& c) { return fleet_->stationList(c); }
+
+// 20009: {memberId} -> {pin}
+Reply ProtocolServer::cmdPin(Call& c) {
+  if (c.param(QStringLiteral("memberId")) != c.member->text(QStringLiteral("memberId")))
+    return Reply::fail(QStringLiteral("会员信息不符"));
+  if (c.member->pin.isEmpty()) return Reply::fail(QStringLiteral("尚未设置租车密码"));
+  return Reply::ok(QJsonObject{{QStringLiteral("pin"), c.member->pin}});
+}
 
 }  // namespace kvr::server

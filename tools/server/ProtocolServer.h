@@ -45,6 +45,7 @@ struct Member {
   QString password;
   QString deviceCode;   // "" = not bound to a device yet
   int unreadMsgCount = 0;
+  QString pin;          // rental PIN of command 20009, "" = none set
   int beats = 0;        // heartbeats received
   QHash<QString, QByteArray> files;  // uploaded pictures by part name
   QByteArray headPhoto;              // uploaded head photo (JPEG bytes), "" when none
@@ -143,6 +144,7 @@ class ProtocolServer : public QObject {
   HttpAnswer pathUpload(const http::Request& rq, QString* note);
   HttpAnswer pathUploadPhoto(const http::Request& rq, QString* note);
   HttpAnswer pathDownload(const http::Request& rq, QString* note);
+  HttpAnswer pathAppDownload(const http::Request& rq, QString* note);
 
   // Commands (app/service.json).
   Reply cmdVersion(Call& c);         // 30001
@@ -155,6 +157,7 @@ class ProtocolServer : public QObject {
   Reply cmdProfile(Call& c);         // 10005
   Reply cmdCars(Call& c);            // 40007
   Reply cmdStations(Call& c);        // 40010
+  Reply cmdPin(Call& c);             // 20009
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;

@@ -2,6 +2,7 @@
 // the server's usual answers to the SMS-code commands.
 #pragma once
 
+#include <QImage>
 #include <QJsonObject>
 
 #include "ServiceTest.h"
@@ -10,6 +11,13 @@
 #include "platform/Widgets.h"
 
 namespace kvr::test {
+
+// A picture of one colour, as the photo picker would hand it back.
+inline QImage picture(int w, int h, QColor c) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
 
 class AccountScreenTest : public ServiceTest {
 protected:

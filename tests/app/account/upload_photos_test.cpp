@@ -17,12 +17,6 @@ using Reply = kvr::test::Answer;
 
 namespace {
 
-QImage picture(int w, int h, QColor c) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
-
 const char* const kViews[3] = {"cardImgView1", "cardImgView2", "driversImgView"};
 
 class UploadPhotosTest : public AccountScreenTest {
