@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -39,7 +40,9 @@ struct Member {
   QJsonObject profile;  // the 32 keys of command 10005, all texts
   QString password;
   QString deviceCode;   // "" = not bound to a device yet
-  int unreadMsgCount = 0;
+  QJsonArray messages;      // newest first: {id, title, content, isRead, type, createTime}
+  QJsonArray reservations;  // command 60001's list
+  QJsonArray rentals;       // command 60004's list
   int beats = 0;        // heartbeats received
   QHash<QString, QByteArray> files;  // uploaded pictures by part name
   QByteArray headPhoto;              // uploaded head photo (JPEG bytes), "" when none
@@ -47,6 +50,8 @@ struct Member {
   QString sysId() const { return profile.value(QStringLiteral("memberSysId")).toString(); }
   QString mobile() const { return profile.value(QStringLiteral("mobile")).toString(); }
   QString text(const QString& key) const { return profile.value(key).toString(); }
+  // The heartbeat's count: the messages with isRead "1".
+  int unreadMsgCount() const;
 };
 
 // What a path answers.
@@ -145,6 +150,11 @@ class ProtocolServer : public QObject {
   Reply cmdChangePassword(Call& c);  // 10010
   Reply cmdResetPassword(Call& c);   // 10011
   Reply cmdProfile(Call& c);         // 10005
+  Reply cmdMessages(Call& c);        // 70001
+  Reply cmdDeleteMessages(Call& c);  // 70002
+  Reply cmdReadMessage(Call& c);     // 70005
+  Reply cmdReservations(Call& c);    // 60001
+  Reply cmdRentals(Call& c);         // 60004
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
@@ -162,6 +172,7 @@ class ProtocolServer : public QObject {
   QHash<QString, QString> sessions_;  // pkCode -> memberSysId
   QSet<QString> issuedCodes_;         // mobiles an SMS code was sent to
   QString smsCode_ = QStringLiteral("8888");
+  int nextMessageId_ = 1;             // ids of the messages the heartbeat adds
   int beatsPerMessage_ = 3;
   QString apkVersion_;
   std::function<void(const QString&)> log_;
