@@ -51,7 +51,6 @@ public:
     const SharedListPtr<KVRAppointmentModel>& orderStationList() const { return m_orderStationList; }
     const SharedListPtr<KVRMyCarModel>& myCarList() const { return m_myCarList; }
     bool isReadMsg() const { return m_isReadMsg; }
-    const QList<QStringList>& listTitles() const { return m_listTitles; }
 
     void userInfoAction();
     void orderAction();

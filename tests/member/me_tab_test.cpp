@@ -3,6 +3,7 @@
 // share and the logout.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -353,4 +354,31 @@ TEST_F(MeTabTest, TheMenuShowsItsRowsIconsAndTheOrangeLogout) {
             EXPECT_EQ(row->height(), 40);
         }
     }
+}
+
+TEST_F(MeTabTest, TheAvatarShowsTheCachedHeadPhotoInACircleUntilANewOneIsSet) {
+    // A wide photo: only its middle square shows, green; its sides are blue.
+    QImage wide(300, 100, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    for (int x = 100; x < 200; ++x)
+        for (int y = 0; y < 100; ++y)
+            wide.setPixelColor(x, y, Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    UserDefaults::setValue(QLatin1String(UserDefaults::HeadImage), png);
+    answerLoads();
+    openMeTab();
+    KVRAvatarButton* avatar = me->topBut();
+    EXPECT_EQ(avatar->geometry(), QRect(30, 59, 86, 86));
+    EXPECT_EQ(pixelAt(avatar, QPoint(43, 43)), QColor(Qt::green));
+    EXPECT_EQ(pixelAt(avatar, QPoint(8, 43)), QColor(Qt::green)) << "the middle square fills the circle";
+    EXPECT_NE(pixelAt(avatar, QPoint(2, 2)), QColor(Qt::green)) << "clipped to the circle";
+
+    // The profile screen sets a fresh photo on the Me tab's avatar.
+    QPixmap red(50, 50);
+    red.fill(Qt::red);
+    avatar->setImage(red);
+    EXPECT_EQ(pixelAt(avatar, QPoint(43, 43)), QColor(Qt::red));
 }
