@@ -66,8 +66,12 @@ protected:
         EXPECT_TRUE(waitForCommand("60004", before + 1));
         settle();
     }
-    // Lets every answer that is not held arrive.
-    void settle() { processEvents(150); }
+    // Lets every answer that is not held arrive: the overlay goes with the
+    // last of them (bounded, since a held answer keeps it).
+    void settle() {
+        waitUntil([] { return !ActivityOverlay::isVisible(); }, 1500);
+        processEvents(100);
+    }
     NavigationController* meNav() { return qobject_cast<NavigationController*>(shell->viewControllers().at(3)); }
     ViewController* top() { return meNav()->topViewController(); }
     QLabel* label(const char* name) { return byName<QLabel>(name, me); }
@@ -77,6 +81,7 @@ protected:
         return byName<QWidget>(QStringLiteral("menuRow%1_%2").arg(section).arg(row), me);
     }
     KVRMessageListViewController* openMessages() {
+        waitUntil([] { return !ActivityOverlay::isVisible(); }, 2000);
         EXPECT_TRUE(click(byName<QWidget>("myMessageButton", me)));
         return qobject_cast<KVRMessageListViewController*>(top());
     }
