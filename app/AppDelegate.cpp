@@ -110,6 +110,11 @@ void AppDelegate::connectScreens() {
         if (KVRTabBarController* shell = KVRTabBarController::root())
             shell->showUnreadDot(true);
     });
+
+    connect(this, &AppDelegate::unreadDotRequested, this, [](bool shown) {
+        if (KVRTabBarController* shell = KVRTabBarController::root())
+            shell->showUnreadDot(shown);
+    });
 }
 
 } // namespace kvr

@@ -12,6 +12,7 @@ public:
     explicit KVRSettingViewController(QWidget* parent = nullptr);
     // "1" (the staff card) adds the inspection row.
     void setCardType(const QString& cardType) { m_cardType = cardType; }
+    QString cardType() const { return m_cardType; }
 
     void editPasswdAction();
     void upAction();

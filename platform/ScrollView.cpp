@@ -159,6 +159,8 @@ void ScrollView::mouseReleaseEvent(QMouseEvent* e) {
         m_gestureOwner->endDrag();
     else if (!m_gestureDecided)
         tapped(viewport()->mapFromGlobal(e->globalPosition()).toPoint());
+    else
+        swiped(viewport()->mapFromGlobal(m_pressGlobal).toPoint(), (e->globalPosition() - m_pressGlobal).toPoint());
     m_gestureOwner = nullptr;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
+
+class QWidget;
 
 namespace kvr {
 
@@ -27,6 +31,29 @@ public:
 
     // A link a share target called back with; true when it was one of ours.
     static bool handleOpenURL(const QUrl& url);
+
+    // Share targets: "sina", "qq", "wxtimeline", "wxsession", "qzone".
+    // The link a target passes on with the next share; cleared when that
+    // share's sheet closes.
+    static void setShareUrl(const QString& target, const QString& url);
+    // The Chinese name a target shows under its icon ("" for an unknown one).
+    static QString targetTitle(const QString& target);
+
+    struct Share {
+        QString appKey, text, imageName;
+        QStringList targets;
+        QHash<QString, QString> urls;   // the links set for this share, by target
+    };
+    // Presents the sheet over the presenter's window: the targets in the given
+    // order, each with our own icon and its name. Choosing one copies the text
+    // and that target's link (when one was set) to the clipboard and toasts
+    // that it was copied; no target application runs on this desktop.
+    static void presentSnsIconSheetView(QWidget* presenter, const QString& appKey, const QString& text,
+                                        const QString& imageName, const QStringList& targets);
+    // The share last presented, for tests and the log.
+    static std::optional<Share> lastShare();
+    // What choosing a target puts on the clipboard.
+    static QString clipboardText(const Share& share, const QString& target);
 };
 
 } // namespace kvr

@@ -2,6 +2,7 @@
 
 #include "platform/Widgets.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -53,6 +54,11 @@ TableView::TableView(QWidget* parent) : ScrollView(parent) {
     setScrollDirections(Qt::Vertical);
 }
 
+void TableView::setStyle(Style style) {
+    m_style = style;
+    setBackgroundColor(viewport(), style == Style::Grouped ? Colors::background() : QColor(Qt::white));
+}
+
 TableView::~TableView() = default;
 
 int TableView::numberOfRows(int section) const {
@@ -79,6 +85,8 @@ void TableView::measure() {
             y += std::max(0, m_source->heightForRow(this, {s, r}, m_measuredWidth));
         }
         sec.rowTops[size_t(rows)] = y;
+        sec.footerHeight = std::max(0, m_source->heightForFooter(this, s));
+        y += sec.footerHeight;
     }
 }
 
@@ -105,8 +113,10 @@ void TableView::reloadData() {
         header->deleteLater();
     m_liveHeaders.clear();
     m_selected.reset();
+    m_checked.clear();
+    hideDelete();
     measure();
-    const int after = m_sections.empty() ? 0 : m_sections.back().bottom();
+    const int after = contentBottom();
     setContentSize(QSize(viewport()->width(), after));
     layoutContent();
     if (after != before)
@@ -165,8 +175,7 @@ void TableView::layoutContent() {
             recycle(cell);
         m_live.clear();
         measure();
-        setContentSize(QSize(viewport()->width(),
-                             m_sections.empty() ? 0 : m_sections.back().bottom()));
+        setContentSize(QSize(viewport()->width(), contentBottom()));
     }
     const int top = contentOffset().y();
     const int bottom = top + viewport()->height();
@@ -177,7 +186,7 @@ void TableView::layoutContent() {
     QList<IndexPath> wanted;
     for (int s = 0; s < numberOfSections(); ++s) {
         const Section& sec = m_sections[size_t(s)];
-        if (sec.bottom() <= top || sec.top >= bottom)
+        if (sec.end() <= top || sec.top >= bottom)
             continue;
         if (sec.headerHeight > 0 && sec.top + sec.headerHeight > top && sec.top < bottom) {
             auto it = m_liveHeaders.find(s);
@@ -237,11 +246,20 @@ void TableView::layoutContent() {
             cell->setSelected(m_selected == index);
         }
         const QRect r = rectForRow(index);
-        cell->setGeometry(0, r.top() - top, width, r.height());
+        // In the edit mode the row moves right to make room for its mark.
+        const int inset = m_editing ? EditingInset : 0;
+        cell->setGeometry(inset, r.top() - top, width - inset, r.height());
         cell->show();
         live[index] = cell;
     }
     m_live = std::move(live);
+    if (m_deleteRow && m_deleteButton) {
+        const QRect r = rectForRow(*m_deleteRow);
+        m_deleteButton->setGeometry(width - 80, r.top() - top, 80, r.height());
+        m_deleteButton->raise();
+    }
+    if (m_editing)
+        viewport()->update();
     m_laying = false;
 }
 
@@ -267,10 +285,124 @@ void TableView::deselectRow(IndexPath index) {
         cell->setSelected(false);
 }
 
+void TableView::setEditing(bool editing) {
+    hideDelete();
+    m_checked.clear();
+    if (m_editing == editing)
+        return;
+    m_editing = editing;
+    if (m_selected)
+        deselectRow(*m_selected);
+    layoutContent();   // the live rows at their new inset
+    viewport()->update();
+}
+
+void TableView::setRowChecked(IndexPath index, bool checked) {
+    if (!m_editing || rectForRow(index).isNull())
+        return;
+    if (checked && !m_checked.contains(index))
+        m_checked.append(index);
+    else if (!checked)
+        m_checked.removeAll(index);
+    viewport()->update();
+}
+
+void TableView::paintEvent(QPaintEvent* e) {
+    ScrollView::paintEvent(e);
+    if (!m_editing)
+        return;
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    const int top = contentOffset().y();
+    for (const auto& [index, cell] : m_live) {
+        const QRect r = rectForRow(index).translated(0, -top);
+        p.fillRect(QRect(0, r.top(), EditingInset, r.height()), Qt::white);
+        const QRectF mark(EditingInset / 2.0 - 11, r.center().y() - 11 + 0.5, 22, 22);
+        if (isRowChecked(index)) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Colors::green());
+            p.drawEllipse(mark);
+            p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF c = mark.center();
+            p.drawPolyline(QPolygonF{c + QPointF(-5, 0), c + QPointF(-1.5, 4), c + QPointF(5.5, -4)});
+        } else {
+            p.setPen(QPen(QColor(199, 199, 204), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(mark);
+        }
+    }
+}
+
+void TableView::revealDelete(IndexPath index) {
+    if (m_editing || !m_source || rectForRow(index).isNull() || !m_source->canDeleteRow(this, index))
+        return;
+    if (!m_deleteButton) {
+        auto* b = new Button(viewport());
+        b->setObjectName(QStringLiteral("deleteButton"));
+        b->setBackgroundColor(QColor(255, 59, 48));
+        b->setTitle(QStringLiteral("删除"));
+        b->setTitleFont(systemFont(16));
+        connect(b, &Button::clicked, this, [this] {
+            const std::optional<IndexPath> index = m_deleteRow;
+            hideDelete();
+            if (index && m_source)
+                m_source->commitDelete(this, *index);
+        });
+        m_deleteButton = b;
+    }
+    m_deleteRow = index;
+    const QRect r = rectForRow(index);
+    m_deleteButton->setGeometry(viewport()->width() - 80, r.top() - contentOffset().y(), 80, r.height());
+    m_deleteButton->show();
+    m_deleteButton->raise();
+}
+
+void TableView::hideDelete() {
+    m_deleteRow.reset();
+    if (m_deleteButton)
+        m_deleteButton->hide();
+}
+
+void TableView::swiped(QPoint from, QPoint delta) {
+    // Leftward and mostly sideways: the row's delete; anything else puts it away.
+    const auto index = indexPathForRowAt(from);
+    if (index && delta.x() < 0 && std::abs(delta.x()) > std::abs(delta.y()))
+        revealDelete(*index);
+    else
+        hideDelete();
+}
+
+void TableView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::RightButton) {
+        ScrollView::mousePressEvent(e);
+        return;
+    }
+    e->accept();
+    const auto index = indexPathForRowAt(viewport()->mapFromGlobal(e->globalPosition()).toPoint());
+    if (index)
+        revealDelete(*index);
+    else
+        hideDelete();
+}
+
 void TableView::tapped(QPoint viewportPos) {
+    if (m_deleteRow) {
+        // The first tap after a reveal only puts the delete away.
+        hideDelete();
+        return;
+    }
     const auto index = indexPathForRowAt(viewportPos);
     if (!index)
         return;
+    if (m_editing) {
+        const bool checked = !isRowChecked(*index);
+        setRowChecked(*index, checked);
+        if (checked)
+            Q_EMIT didSelectRow(*index);
+        else
+            Q_EMIT didDeselectRow(*index);
+        return;
+    }
     if (m_selected && *m_selected != *index)
         deselectRow(*m_selected);
     m_selected = index;

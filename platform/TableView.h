@@ -65,6 +65,12 @@ public:
     // An optional header above a section, made when it comes into view.
     virtual int heightForHeader(TableView*, int section) { Q_UNUSED(section) return 0; }
     virtual QWidget* viewForHeader(TableView*, int section) { Q_UNUSED(section) return nullptr; }
+    // Space under a section (grouped tables keep their sections apart with it).
+    virtual int heightForFooter(TableView*, int section) { Q_UNUSED(section) return 0; }
+    // Rows that offer their delete: a leftward drag over the row, or a
+    // right-click on it, reveals a red "删除"; tapping it commits.
+    virtual bool canDeleteRow(TableView*, IndexPath index) { Q_UNUSED(index) return false; }
+    virtual void commitDelete(TableView*, IndexPath index) { Q_UNUSED(index) }
 };
 
 // A vertical list of rows in sections. Only the rows in view are live widgets;
@@ -75,6 +81,12 @@ class TableView : public ScrollView {
 public:
     explicit TableView(QWidget* parent = nullptr);
     ~TableView() override;
+
+    // Grouped: the sections stand apart on the page's grey (their footers and
+    // headers show it); plain: white behind the rows.
+    enum class Style { Plain, Grouped };
+    void setStyle(Style style);
+    Style style() const { return m_style; }
 
     void setDataSource(TableViewDataSource* source) { m_source = source; }
     void setRowHeight(int h) { m_rowHeight = h; }
@@ -101,26 +113,48 @@ public:
     std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
     void deselectRow(IndexPath index);
 
+    // Edit mode: every row shows a check mark at its left; a tap checks the
+    // row (didSelectRow) or clears its mark (didDeselectRow). The owner keeps
+    // what was chosen and in which order; marks end with reloadData() and
+    // with the edit mode.
+    void setEditing(bool editing);
+    bool isEditing() const { return m_editing; }
+    void setRowChecked(IndexPath index, bool checked);
+    bool isRowChecked(IndexPath index) const { return m_checked.contains(index); }
+    static constexpr int EditingInset = 38;
+
+    // The row whose red "删除" shows, if any; hiding it commits nothing.
+    std::optional<IndexPath> revealedDeleteRow() const { return m_deleteRow; }
+    void revealDelete(IndexPath index);
+    void hideDelete();
+
 Q_SIGNALS:
     void didSelectRow(kvr::IndexPath index);
+    void didDeselectRow(kvr::IndexPath index);
     // The content height changed (rows added or removed, heights changed).
     void contentSizeChanged();
 
 protected:
     void layoutContent() override;
     void tapped(QPoint viewportPos) override;
+    void swiped(QPoint from, QPoint delta) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     struct Section {
         int top = 0;
         int headerHeight = 0;
+        int footerHeight = 0;
         // Row i spans rowTops[i] .. rowTops[i + 1], in content coordinates.
         std::vector<int> rowTops;
         int rows() const { return int(rowTops.size()) - 1; }
         int bottom() const { return rowTops.back(); }
+        int end() const { return bottom() + footerHeight; }
     };
     void measure();
     void recycle(TableViewCell* cell);
+    int contentBottom() const { return m_sections.empty() ? 0 : m_sections.back().end(); }
 
     TableViewDataSource* m_source = nullptr;
     int m_rowHeight = 44;
@@ -131,6 +165,11 @@ private:
     QHash<QString, QList<TableViewCell*>> m_pool;
     std::optional<IndexPath> m_selected;
     bool m_laying = false;
+    Style m_style = Style::Plain;
+    bool m_editing = false;
+    QList<IndexPath> m_checked;
+    std::optional<IndexPath> m_deleteRow;
+    QWidget* m_deleteButton = nullptr;
 };
 
 // Row heights that cost a layout to find: measured once per record and width.

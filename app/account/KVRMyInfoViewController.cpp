@@ -259,11 +259,7 @@ void KVRMyInfoViewController::uploadPhoto(const PhotoItem& item) {
                                      [meTab](const QImage& img) {
                                          if (!meTab || img.isNull())
                                              return;
-                                         QAbstractButton* avatar = meTab->topBut();
-                                         if (auto* button = qobject_cast<Button*>(avatar))
-                                             button->setImage(QPixmap::fromImage(img));
-                                         else if (avatar)
-                                             avatar->setIcon(QIcon(QPixmap::fromImage(img)));
+                                         meTab->topBut()->setImage(QPixmap::fromImage(img));
                                      },
                                      true);
                              });

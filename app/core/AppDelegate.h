@@ -76,6 +76,8 @@ Q_SIGNALS:
     void deviceBindingRequested(const QString& loginName, const QString& msg);
     // The heartbeat's unread count rose: the shell shows its red dot.
     void unreadCountRose();
+    // The Me tab read its messages: the shell shows or hides its red dot.
+    void unreadDotRequested(bool shown);
 
 private:
     void initMapKit();

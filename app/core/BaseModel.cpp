@@ -15,6 +15,14 @@ QVariantMap BaseModel::keyToAtt(const QVariantMap& dic) {
     return map;
 }
 
+QVariantList answerList(const QVariantMap& answer) {
+    const QVariant data = answer.value(QStringLiteral("data"));
+    if (data.typeId() != QMetaType::QVariantMap)
+        return {};
+    const QVariant list = data.toMap().value(QStringLiteral("list"));
+    return list.typeId() == QMetaType::QVariantList ? list.toList() : QVariantList{};
+}
+
 void BaseModel::dicToObject(const QVariantMap& dic) {
     for (auto it = dic.constBegin(); it != dic.constEnd(); ++it) {
         if (it.key().isEmpty())

@@ -1,8 +1,10 @@
 #pragma once
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <memory>
 
 namespace kvr {
 
@@ -50,6 +52,19 @@ public:
 private:
     QHash<QString, Member> m_byKey;
 };
+
+// The records of a list answer's data.list, in the server's order, each built
+// by Record(element). Elements that are not objects are skipped; a data.list
+// that is missing or not a list holds none.
+QVariantList answerList(const QVariantMap& answer);
+template <class Record>
+QList<std::shared_ptr<Record>> recordsOfList(const QVariantMap& answer) {
+    QList<std::shared_ptr<Record>> records;
+    for (const QVariant& element : answerList(answer))
+        if (element.typeId() == QMetaType::QVariantMap)
+            records.append(std::make_shared<Record>(element.toMap()));
+    return records;
+}
 
 // Declares a record property: the stored value, its text and a setter.
 #define KVR_PROPERTY(name, Name)                                                         \

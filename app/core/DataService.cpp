@@ -375,8 +375,15 @@ void DataService::loginWithName(const QString& name, const QString& passwd, std:
                  });
 }
 
+// Ends the session on the server, forgets the unread count and the cached
+// head photo, and shows the login screen at once (the Me tab and the
+// password change both log out here).
 void DataService::logout() {
+    // The request takes the session's token with it before anything of the
+    // member is forgotten here.
     requestData(urlFor(LogoutPath), {}, {});
+    AppDelegate::shared()->newMessageCount = 0;
+    UserDefaults::remove(QLatin1String(UserDefaults::HeadImage));
     jumpToLogin();
 }
 

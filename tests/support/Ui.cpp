@@ -147,6 +147,16 @@ bool click(QWidget* w, const QPoint& at) {
     return true;
 }
 
+bool rightClick(QWidget* w, const QPoint& at) {
+    QPoint local;
+    QWidget* hit = reach(w, at, &local);
+    if (!hit)
+        return false;
+    QTest::mouseClick(hit, Qt::RightButton, Qt::NoModifier, local);
+    QApplication::processEvents();
+    return true;
+}
+
 bool drag(QWidget* w, const QPoint& from, const QPoint& to, int steps) {
     QPoint local;
     QWidget* hit = reach(w, from, &local);

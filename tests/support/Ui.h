@@ -36,6 +36,8 @@ QStringList visibleTexts(QWidget* root = nullptr);
 // False when the tap did not reach w.
 bool click(QWidget* w);
 bool click(QWidget* w, const QPoint& at);
+// The same tap with the secondary (right) button.
+bool rightClick(QWidget* w, const QPoint& at);
 // Presses at `from` (hit-tested as a tap), moves in steps to `to` (both in
 // w's coordinates) and lets go there. False when the press did not reach w.
 bool drag(QWidget* w, const QPoint& from, const QPoint& to, int steps = 8);

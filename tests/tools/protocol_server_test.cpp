@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 
@@ -166,7 +167,7 @@ TEST_F(ProtocolServerTest, HeartbeatCountRises) {
 }
 
 TEST_F(ProtocolServerTest, SessionRequiredAndLogout) {
-  for (const char* code : {"10005", "10006", "10010", "40007", "40010"}) {
+  for (const char* code : {"10005", "10006", "10010", "20009", "40007", "40010", "70001", "70002", "70005", "60001", "60004"}) {
     const QJsonObject a = cmd(code, {{"memberSysId", "1001"}}, "");
     EXPECT_EQ(state(a), -1) << code;
     EXPECT_EQ(msg(a), QString::fromUtf8("登录超时，请重新登录"));
@@ -352,4 +353,125 @@ TEST_F(ProtocolServerTest, LoadSampleData) {
   EXPECT_EQ(state(cmd("10007", {{"mobile", "18600000000"}, {"isRegister", "0"}})), 1);
   EXPECT_EQ(state(cmd("10008", {{"mobile", "18600000000"}, {"code", "8888"}, {"deviceCode", kDevice}})), 0);
   EXPECT_EQ(state(cmd("10008", {{"mobile", "18600000000"}, {"code", "1234"}, {"deviceCode", kDevice}})), 1);
+}
+
+namespace {
+QStringList idsOf(const QJsonObject& answer) {
+  QStringList ids;
+  for (const QJsonValue& v : answer["data"].toObject()["list"].toArray()) ids << v.toObject()["id"].toString();
+  return ids;
+}
+}  // namespace
+
+TEST_F(ProtocolServerTest, MessagesOfTheSampleMembers) {
+  struct Case {
+    const char* mobile;
+    const char* password;
+    int messages, unread;
+  } cases[] = {{"13912345678", "123456", 5, 2}, {"13612345678", "123456", 5, 5}, {"13712345678", "654321", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mobile);
+    const QString token = loginToken(c.mobile, c.password);
+    const QJsonObject a = cmd("70001", {{"memberId", "x"}}, token);
+    ASSERT_EQ(state(a), 1);
+    const QJsonArray list = a["data"].toObject()["list"].toArray();
+    EXPECT_EQ(list.size(), c.messages);
+    int unread = 0;
+    QString newer = "9999";
+    for (const QJsonValue& v : list) {
+      const QJsonObject m = v.toObject();
+      QStringList keys = m.keys();
+      keys.sort();
+      EXPECT_EQ(keys, (QStringList{"content", "createTime", "id", "isRead", "title", "type"}));
+      unread += m["isRead"].toString() == "1";
+      EXPECT_LE(m["createTime"].toString(), newer) << "newest first";
+      newer = m["createTime"].toString();
+    }
+    EXPECT_EQ(unread, c.unread);
+    EXPECT_EQ(call("hb/heart.json", {}, token)["data"].toObject()["unreadMsgCount"].toString().toInt(), c.unread);
+  }
+}
+
+TEST_F(ProtocolServerTest, DeletingIsAllOrNothingAndReadMarksStick) {
+  const QString token = loginToken("13912345678", "123456");
+  const QString other = loginToken("13612345678", "123456");
+  const QStringList all = idsOf(cmd("70001", {}, token));
+  ASSERT_EQ(all.size(), 5);
+  const QString others = idsOf(cmd("70001", {}, other)).first();
+  struct Case {
+    QString ids;
+    int state;
+    const char* msg;
+    int left;
+  } cases[] = {{all[0] + "," + others, 0, "消息不存在", 5},
+               {"nope", 0, "消息不存在", 5},
+               {"", 0, "消息不存在", 5},
+               {all[3] + "," + all[1], 1, "删除成功", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ids.toStdString());
+    const QJsonObject a = cmd("70002", {{"messageId", c.ids}}, token);
+    EXPECT_EQ(state(a), c.state);
+    EXPECT_EQ(msg(a), QString::fromUtf8(c.msg));
+    EXPECT_EQ(idsOf(cmd("70001", {}, token)).size(), c.left);
+  }
+  EXPECT_EQ(idsOf(cmd("70001", {}, token)), (QStringList{all[0], all[2], all[4]}));
+  EXPECT_EQ(idsOf(cmd("70001", {}, other)).size(), 5) << "another member's messages stay";
+
+  EXPECT_EQ(state(cmd("70005", {{"messageId", others}}, token)), 0);
+  EXPECT_EQ(state(cmd("70005", {{"messageId", all[0]}}, token)), 1);
+  const QJsonArray list = cmd("70001", {}, token)["data"].toObject()["list"].toArray();
+  EXPECT_EQ(list[0].toObject()["isRead"].toString(), "0");
+}
+
+TEST_F(ProtocolServerTest, TheHeartbeatCountFollowsReadsDeletesAndNewMessages) {
+  const QString token = loginToken("13912345678", "123456");
+  auto count = [&] { return call("hb/heart.json", {}, token)["data"].toObject()["unreadMsgCount"].toString().toInt(); };
+  const QJsonArray list = cmd("70001", {}, token)["data"].toObject()["list"].toArray();
+  QStringList unread;
+  for (const QJsonValue& v : list)
+    if (v.toObject()["isRead"].toString() == "1") unread << v.toObject()["id"].toString();
+  ASSERT_EQ(unread.size(), 2);
+  EXPECT_EQ(count(), 2);                                    // beat 1
+  cmd("70005", {{"messageId", unread[0]}}, token);
+  EXPECT_EQ(count(), 1);                                    // beat 2
+  EXPECT_EQ(count(), 2) << "the third beat adds a message";  // beat 3
+  const QJsonObject newest = cmd("70001", {}, token)["data"].toObject()["list"].toArray().first().toObject();
+  EXPECT_EQ(newest["isRead"].toString(), "1");
+  EXPECT_EQ(idsOf(cmd("70001", {}, token)).size(), 6);
+  cmd("70002", {{"messageId", newest["id"].toString() + "," + unread[1]}}, token);
+  EXPECT_EQ(count(), 0);                                    // beat 4
+}
+
+TEST_F(ProtocolServerTest, ReservationsAndRentalsOfTheSampleMember) {
+  const QString token = loginToken("13912345678", "123456");
+  const QJsonArray reservations = cmd("60001", {{"memberId", "M20160001"}}, token)["data"].toObject()["list"].toArray();
+  ASSERT_EQ(reservations.size(), 2);
+  QStringList types;
+  for (const QJsonValue& v : reservations) {
+    const QJsonObject r = v.toObject();
+    types << r["type"].toString();
+    const QDateTime start = QDateTime::fromString(r["startTime"].toString(), "yyyy-MM-dd HH:mm:ss");
+    const QDateTime end = QDateTime::fromString(r["endTime"].toString(), "yyyy-MM-dd HH:mm:ss");
+    const QDateTime now = QDateTime::fromString(r["currentTime"].toString(), "yyyy-MM-dd HH:mm:ss");
+    ASSERT_TRUE(start.isValid() && end.isValid() && now.isValid());
+    EXPECT_GT(end, now) << "a hold that still runs";
+  }
+  EXPECT_EQ(types, (QStringList{"0", "1"})) << "one car, one pile";
+  const QJsonArray rentals = cmd("60004", {{"memberId", "M20160001"}}, token)["data"].toObject()["list"].toArray();
+  ASSERT_EQ(rentals.size(), 2);
+  for (const QJsonValue& v : rentals) {
+    EXPECT_FALSE(v.toObject()["rentNum"].toString().isEmpty());
+    EXPECT_EQ(v.toObject()["vin"].toString().size(), 17);
+  }
+  const QString other = loginToken("13712345678", "654321");
+  EXPECT_TRUE(cmd("60001", {}, other)["data"].toObject()["list"].toArray().isEmpty());
+  EXPECT_TRUE(cmd("60004", {}, other)["data"].toObject()["list"].toArray().isEmpty());
+}
+
+TEST_F(ProtocolServerTest, DataWithOnlyAnUnreadCountStillListsThatManyMessages) {
+  ASSERT_TRUE(server.loadSampleData(R"({"members":[{"password":"pw","unreadMsgCount":3,
+      "member":{"mobile":"18600000000","memberSysId":"7"}}]})"));
+  const QString token = loginToken("18600000000", "pw");
+  EXPECT_EQ(idsOf(cmd("70001", {}, token)).size(), 3);
+  EXPECT_EQ(call("hb/heart.json", {}, token)["data"].toObject()["unreadMsgCount"].toString(), "3");
 }

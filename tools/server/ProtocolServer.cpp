@@ -3,6 +3,8 @@
 #include "tools/server/Fleet.h"
 
 #include <QBuffer>
+#include <algorithm>
+#include <optional>
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -106,6 +108,33 @@ QString valueText(const QJsonValue& v) {
   return QString();
 }
 
+namespace {
+
+// An unread message the server adds (the heartbeat, or data that only gives a count).
+QJsonObject newMessage(const QString& id) {
+  return QJsonObject{{QStringLiteral("id"), id},
+                     {QStringLiteral("title"), QStringLiteral("新消息")},
+                     {QStringLiteral("content"), QStringLiteral("您有一条新的服务通知，请留意车辆与订单的最新状态。")},
+                     {QStringLiteral("isRead"), QStringLiteral("1")},
+                     {QStringLiteral("type"), QStringLiteral("1")},
+                     {QStringLiteral("createTime"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+}
+
+// The index of each id among the messages, or nothing when one is not there.
+std::optional<QList<int>> messageIndexes(const QJsonArray& messages, const QStringList& ids) {
+  QList<int> out;
+  for (const QString& id : ids) {
+    int found = -1;
+    for (int i = 0; i < messages.size() && found < 0; ++i)
+      if (valueText(messages.at(i).toObject().value(QStringLiteral("id"))) == id) found = i;
+    if (found < 0) return std::nullopt;
+    out.append(found);
+  }
+  return out;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // Tables: one line per command and per path.
 
@@ -121,6 +150,11 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"40007", true, &ProtocolServer::cmdCars},
     {"40010", true, &ProtocolServer::cmdStations},
     {"20009", true, &ProtocolServer::cmdPin},
+    {"70001", true, &ProtocolServer::cmdMessages},
+    {"70002", true, &ProtocolServer::cmdDeleteMessages},
+    {"70005", true, &ProtocolServer::cmdReadMessage},
+    {"60001", true, &ProtocolServer::cmdReservations},
+    {"60004", true, &ProtocolServer::cmdRentals},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {
@@ -147,6 +181,12 @@ Reply Reply::fail(const QString& msg, const QJsonValue& data) { return Reply{0, 
 Reply Reply::expired(const QString& msg) { return Reply{-1, msg, QJsonValue::Null}; }
 
 QString Call::param(const QString& key) const { return valueText(params.value(key)); }
+
+int Member::unreadMsgCount() const {
+  int n = 0;
+  for (const QJsonValue& v : messages) n += valueText(v.toObject().value(QStringLiteral("isRead"))) == QLatin1String("1");
+  return n;
+}
 
 bool ProtocolServer::isSecretKey(const QString& key) {
   static const QSet<QString> secret = {"password", "newPassword", "oldPassword", "pkCode", "pin"};
@@ -209,8 +249,14 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
     for (const QString& k : kMemberKeys) m->profile.insert(k, valueText(src.value(k)));
     m->password = valueText(e.value(QStringLiteral("password")));
     m->deviceCode = valueText(e.value(QStringLiteral("deviceCode")));
-    m->unreadMsgCount = e.value(QStringLiteral("unreadMsgCount")).toInt();
     m->pin = valueText(e.value(QStringLiteral("pin")));
+    m->messages = e.value(QStringLiteral("messages")).toArray();
+    m->reservations = e.value(QStringLiteral("reservations")).toArray();
+    m->rentals = e.value(QStringLiteral("rentals")).toArray();
+    // Data without messages may still give a bare unread count.
+    if (m->messages.isEmpty())
+      for (int i = e.value(QStringLiteral("unreadMsgCount")).toInt(); i > 0; --i)
+        m->messages.append(newMessage(QStringLiteral("s%1-%2").arg(m->sysId()).arg(i)));
     if (!isMobile(m->mobile())) return fail(QStringLiteral("a member without an 11-digit mobile"));
     if (m->sysId().isEmpty()) return fail(QStringLiteral("member %1 without memberSysId").arg(m->mobile()));
     if (mobiles.contains(m->mobile())) return fail(QStringLiteral("mobile %1 twice").arg(m->mobile()));
@@ -231,6 +277,7 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
   const QString code = valueText(root.value(QStringLiteral("smsCode")));
   smsCode_ = code.isEmpty() ? QStringLiteral("8888") : code;
   beatsPerMessage_ = qMax(1, root.value(QStringLiteral("beatsPerNewMessage")).toInt(3));
+  nextMessageId_ = 1;
   return true;
 }
 
@@ -380,8 +427,8 @@ HttpAnswer ProtocolServer::pathHeart(const http::Request& rq, QString* note) {
   const auto m = sessionMember(rq.form.value(QStringLiteral("pkCode")));
   if (!m) return answer(Reply::expired(kNoSession), note);
   ++m->beats;
-  if (m->beats % beatsPerMessage_ == 0) ++m->unreadMsgCount;
-  return answer(Reply::ok(QJsonObject{{QStringLiteral("unreadMsgCount"), QString::number(m->unreadMsgCount)}}), note);
+  if (m->beats % beatsPerMessage_ == 0) m->messages.prepend(newMessage(QStringLiteral("n%1").arg(nextMessageId_++)));
+  return answer(Reply::ok(QJsonObject{{QStringLiteral("unreadMsgCount"), QString::number(m->unreadMsgCount())}}), note);
 }
 
 HttpAnswer ProtocolServer::pathUpload(const http::Request& rq, QString* note) { return upload(rq, true, note); }
@@ -592,6 +639,53 @@ Reply ProtocolServer::cmdPin(Call& c) {
     return Reply::fail(QStringLiteral("会员信息不符"));
   if (c.member->pin.isEmpty()) return Reply::fail(QStringLiteral("尚未设置租车密码"));
   return Reply::ok(QJsonObject{{QStringLiteral("pin"), c.member->pin}});
+}
+
+Reply ProtocolServer::cmdMessages(Call& c) {
+  return Reply::ok(QJsonObject{{QStringLiteral("list"), c.member->messages}});
+}
+
+Reply ProtocolServer::cmdDeleteMessages(Call& c) {
+  const QStringList ids = c.param(QStringLiteral("messageId")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  const auto found = messageIndexes(c.member->messages, ids);
+  // All or nothing: an id that is not this member's deletes none.
+  if (ids.isEmpty() || !found) return Reply::fail(QStringLiteral("消息不存在"));
+  QList<int> rows = *found;
+  std::sort(rows.begin(), rows.end(), std::greater<int>());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (int row : rows) c.member->messages.removeAt(row);
+  return Reply::ok(QJsonObject(), QStringLiteral("删除成功"));
+}
+
+Reply ProtocolServer::cmdReadMessage(Call& c) {
+  const auto found = messageIndexes(c.member->messages, {c.param(QStringLiteral("messageId"))});
+  if (!found) return Reply::fail(QStringLiteral("消息不存在"));
+  QJsonObject m = c.member->messages.at(found->first()).toObject();
+  m.insert(QStringLiteral("isRead"), QStringLiteral("0"));
+  c.member->messages.replace(found->first(), m);
+  return Reply::ok();
+}
+
+Reply ProtocolServer::cmdReservations(Call& c) {
+  // Holds count down from the server's "now"; the sample's hold ends 30 minutes after the start.
+  const QDateTime now = QDateTime::currentDateTime();
+  const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+  QJsonArray list;
+  for (const QJsonValue& v : c.member->reservations) {
+    QJsonObject r = v.toObject();
+    if (!r.contains(QStringLiteral("startTime"))) {
+      r.insert(QStringLiteral("startTime"), now.toString(format));
+      r.insert(QStringLiteral("endTime"), now.addSecs(30 * 60).toString(format));
+    }
+    r.insert(QStringLiteral("currentTime"), now.toString(format));
+    list.append(r);
+  }
+  c.member->reservations = list;
+  return Reply::ok(QJsonObject{{QStringLiteral("list"), list}});
+}
+
+Reply ProtocolServer::cmdRentals(Call& c) {
+  return Reply::ok(QJsonObject{{QStringLiteral("list"), c.member->rentals}});
 }
 
 }  // namespace kvr::server

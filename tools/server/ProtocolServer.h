@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -44,8 +45,10 @@ struct Member {
   QJsonObject profile;  // the 32 keys of command 10005, all texts
   QString password;
   QString deviceCode;   // "" = not bound to a device yet
-  int unreadMsgCount = 0;
-  QString pin;          // rental PIN of command 20009, "" = none set
+  QString pin;              // rental PIN of command 20009, "" = none set
+  QJsonArray messages;      // newest first: {id, title, content, isRead, type, createTime}
+  QJsonArray reservations;  // command 60001's list
+  QJsonArray rentals;       // command 60004's list
   int beats = 0;        // heartbeats received
   QHash<QString, QByteArray> files;  // uploaded pictures by part name
   QByteArray headPhoto;              // uploaded head photo (JPEG bytes), "" when none
@@ -53,6 +56,8 @@ struct Member {
   QString sysId() const { return profile.value(QStringLiteral("memberSysId")).toString(); }
   QString mobile() const { return profile.value(QStringLiteral("mobile")).toString(); }
   QString text(const QString& key) const { return profile.value(key).toString(); }
+  // The heartbeat's count: the messages with isRead "1".
+  int unreadMsgCount() const;
 };
 
 // What a path answers.
@@ -158,6 +163,11 @@ class ProtocolServer : public QObject {
   Reply cmdCars(Call& c);            // 40007
   Reply cmdStations(Call& c);        // 40010
   Reply cmdPin(Call& c);             // 20009
+  Reply cmdMessages(Call& c);        // 70001
+  Reply cmdDeleteMessages(Call& c);  // 70002
+  Reply cmdReadMessage(Call& c);     // 70005
+  Reply cmdReservations(Call& c);    // 60001
+  Reply cmdRentals(Call& c);         // 60004
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
@@ -176,6 +186,7 @@ class ProtocolServer : public QObject {
   QHash<QString, QString> sessions_;  // pkCode -> memberSysId
   QSet<QString> issuedCodes_;         // mobiles an SMS code was sent to
   QString smsCode_ = QStringLiteral("8888");
+  int nextMessageId_ = 1;             // ids of the messages the heartbeat adds
   int beatsPerMessage_ = 3;
   QString apkVersion_;
   std::function<void(const QString&)> log_;

@@ -16,6 +16,7 @@
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "platform/UserDefaults.h"
 #include "platform/NavigationController.h"
 #include "platform/ViewController.h"
 
@@ -369,10 +370,11 @@ TEST_F(DataServiceTest, DebugLogOfALargeAnswerIsItsSizeAndAMaskedStart) {
         EXPECT_FALSE(all.contains(part)) << part;
 }
 
-TEST_F(DataServiceTest, LogoutSendsTheTokenKeepsTheSessionAndClearsTheBadge) {
+TEST_F(DataServiceTest, LogoutSendsTheTokenKeepsTheSessionAndClearsBadgeCountAndHeadPhoto) {
     signIn();
     app->newMessageCount = 4;
     Application::shared()->setApplicationIconBadgeNumber(4);
+    UserDefaults::setValue(QLatin1String(UserDefaults::HeadImage), QByteArray("photo"));
     fake.answer("auth/logout.json", Reply::ok());
     DataService::logout();
     ASSERT_TRUE(waitForPath("auth/logout.json"));
@@ -380,7 +382,8 @@ TEST_F(DataServiceTest, LogoutSendsTheTokenKeepsTheSessionAndClearsTheBadge) {
     EXPECT_EQ(fake.requestsTo("auth/logout.json").first().data, "");
     EXPECT_TRUE(app->userSession.has_value());
     EXPECT_EQ(Application::shared()->applicationIconBadgeNumber(), 0);
-    EXPECT_EQ(app->newMessageCount, 4);
+    EXPECT_EQ(app->newMessageCount, 0);
+    EXPECT_FALSE(UserDefaults::contains(QLatin1String(UserDefaults::HeadImage)));
 }
 
 TEST_F(DataServiceTest, ProgrammaticLoginKeepsTheSessionAndRemembersOnlyWhenAsked) {
