@@ -12,6 +12,7 @@
 #include "app/account/KVRLoginViewController.h"
 #include "app/core/AppVersion.h"
 #include "member/KVRMySettingViewController.h"
+#include "platform/ActivityOverlay.h"
 #include "member/KVRSettingViewController.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
@@ -44,6 +45,9 @@ protected:
     void SetUp() override {
         ServiceTest::SetUp();
         signIn();
+        // The Me tab under the settings loads on appearing; quiet answers keep its toasts out.
+        for (const char* cmd : {"10005", "70001", "60001", "60004"})
+            fake.answerCmd(cmd, Reply::ok(QJsonObject{{"list", QJsonArray()}}));
         clearToasts();
     }
     void TearDown() override {
@@ -60,6 +64,8 @@ protected:
         if (cardType)
             s->setCardType(*cardType);
         nav->pushViewController(s, false);
+        // The Me tab's loads hold the activity overlay over the screen until answered.
+        EXPECT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
         processEvents(10);
         return s;
     }

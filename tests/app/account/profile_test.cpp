@@ -58,6 +58,9 @@ protected:
         AccountScreenTest::SetUp();
         signIn();
         fake.answerCmd("20009", Reply::ok(QJsonObject{{"pin", "352817"}}));
+        // The Me tab under the profile loads on appearing; quiet answers keep its toasts out.
+        for (const char* cmd : {"10005", "70001", "60001", "60004"})
+            fake.answerCmd(cmd, Reply::ok(QJsonObject{{"list", QJsonArray()}}));
         fake.answer("app/file/download", Reply::raw(jpeg(picture(190, 190, Qt::darkCyan)), "image/jpeg"));
     }
     // The Me tab as the stack's first screen, the profile pushed on it.
@@ -355,7 +358,8 @@ TEST_F(ProfileTest, TheUploadSendsA190SquareJpegThenTheAvatarFollowsTheNewDownlo
     auto* s = openProfile();
     QAbstractButton* avatar = meTab->topBut();
     ASSERT_NE(avatar, nullptr);
-    ASSERT_TRUE(waitForPath("app/file/download")) << "the profile shows the cached head photo";
+    // The Me tab's avatar and the profile's photo.
+    ASSERT_TRUE(waitForPath("app/file/download", 2)) << "the profile shows the cached head photo";
     fake.clearRequests();
     // The next download is the new photo.
     fake.answer("app/file/download", Reply::raw(jpeg(picture(190, 190, Qt::darkMagenta)), "image/jpeg"));
@@ -433,7 +437,7 @@ TEST_F(ProfileTest, ALateUploadAnswerStillRefreshesTheAvatarAfterTheProfileWasLe
     fake.answer("app/file/upload_photo.json", Reply::ok().held("upload"));
     QPointer<KVRMyInfoViewController> s = openProfile();
     QAbstractButton* avatar = meTab->topBut();
-    ASSERT_TRUE(waitForPath("app/file/download"));
+    ASSERT_TRUE(waitForPath("app/file/download", 2));
     fake.clearRequests();
     fake.answer("app/file/download", Reply::raw(jpeg(picture(190, 190, Qt::darkMagenta)), "image/jpeg"));
     choosePhoto(s, PhotoItem::libraryPicture(picture(300, 300, Qt::darkYellow)));
@@ -455,8 +459,8 @@ TEST_F(ProfileTest, AChosenFileThatIsNoPictureSendsNothing) {
     f.close();
     Settings::setOverride(QString::fromLatin1(Settings::PhotosFolder), folder.path());
     auto* s = openProfile();
-    ASSERT_TRUE(waitForPath("app/file/download"));
-    processEvents(20);
+    ASSERT_TRUE(waitUntil([&] { return near(pixelAt(s->headImageView(), QPoint(30, 30)), QColor(Qt::darkCyan)); }))
+        << "the profile shows the cached head photo";
     const QColor before = pixelAt(s->headImageView(), QPoint(30, 30));
     tapRow(s, 101);
     processEvents(20);
