@@ -93,20 +93,30 @@ TEST_F(ServerLimitsTest, BodiesOverTwentyMegabytesAre413AndAPhotoFits) {
   expectStillServing();
 }
 
+// The server's threads pick connections up in their own time; a busy machine may take a while.
+static bool servingExactly(const server::ProtocolServer& server, int n) {
+  for (int waited = 0; waited < 5000; waited += 10) {
+    if (server.activeConnections() == n) return true;
+    QThread::msleep(10);
+  }
+  return false;
+}
+
 TEST_F(ServerLimitsTest, ConnectionsPastTheCapAreTurnedAwayWith503) {
+  const auto servingExactly = [this](int n) { return ::servingExactly(server, n); };
   http::Limits l;
   l.maxConnections = 2;
   start(l);
   auto a = std::make_unique<Client>(server.port());
   Client b(server.port());
   ASSERT_TRUE(a->connected() && b.connected());
-  QThread::msleep(100);  // both are being served (waiting for their requests)
+  ASSERT_TRUE(servingExactly(2)) << "both are being served (waiting for their requests)";
   Client third(server.port());
   bool closed = false;
   EXPECT_TRUE(third.readUntilClosed(2000, &closed).startsWith("HTTP/1.1 503"));
   EXPECT_TRUE(closed);
   a.reset();  // a place comes free
-  QThread::msleep(100);
+  ASSERT_TRUE(servingExactly(1));
   Client next(server.port());
   ASSERT_TRUE(next.send(kStatusRequest));
   EXPECT_TRUE(next.readUntilClosed(1000).startsWith("HTTP/1.1 200"));

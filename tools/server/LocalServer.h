@@ -75,6 +75,8 @@ class LocalServer : public httplib::Server {
   // address cannot be bound.
   bool start(const std::string& host, int port);
   int port() const { return port_; }
+  // Connections being served now.
+  int activeConnections() const { return active_; }
   // Stops listening, closes every connection and waits for the handlers to return. A
   // handler that waits for something must be released first, or close() waits for it.
   void close();

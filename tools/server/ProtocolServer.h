@@ -97,6 +97,8 @@ class ProtocolServer : public QObject {
   void setLimits(const http::Limits& limits) { limits_ = limits; }
   bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
   quint16 port() const;
+  // Connections being served now.
+  int activeConnections() const { return http_ ? http_->activeConnections() : 0; }
   QString baseUrl() const;  // "http://HOST:PORT/"
   QString errorString() const;
 
