@@ -137,10 +137,16 @@ void KVRMessageListViewController::deleteMessages(const QList<KVRMessageModelPtr
                                      DataService::alertMessage(answer.value(QStringLiteral("msg")));
                                      return;
                                  }
-                                 // The deleted messages themselves, as they read now.
+                                 // The deleted messages themselves, as they read now. Each
+                                 // counted one reads as read from here on, so a read mark still
+                                 // on its way does not count it a second time.
                                  int unread = 0;
-                                 for (const auto& r : records)
-                                     unread += r->isUnread() ? 1 : 0;
+                                 for (const auto& r : records) {
+                                     if (!r->isUnread())
+                                         continue;
+                                     ++unread;
+                                     r->setIsRead(QStringLiteral("0"));
+                                 }
                                  lowerUnreadCount(unread);
                                  if (self)
                                      self->_loadMessageData();

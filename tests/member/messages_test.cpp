@@ -232,6 +232,26 @@ TEST_F(MessagesTest, OpeningAnUnreadMessageMarksItOnceAndItsDotFollowsTheRecord)
     EXPECT_EQ(app->newMessageCount, 1);
 }
 
+TEST_F(MessagesTest, AMessageDeletedWhileItsReadMarkIsOnItsWayLowersTheCountOnce) {
+    open();
+    fake.answerCmd("70005", Reply::ok().held("read"));
+    fake.answerCmd("70002", Reply::ok());
+    ASSERT_TRUE(tapRow(0));
+    ASSERT_TRUE(waitForCommand("70005"));
+    heartbeatAnswers();  // its answer takes the overlay the held mark keeps
+    returnToList();
+    const QPoint p = row(0)->mapTo(table(), QPoint(200, 34));
+    ASSERT_TRUE(rightClick(table(), p));
+    ASSERT_TRUE(click(byName<QWidget>("deleteButton", table())));
+    ASSERT_TRUE(waitForCommand("70002"));
+    settle();
+    EXPECT_EQ(app->newMessageCount, 1) << "the delete counted m1";
+    fake.release("read");
+    settle();
+    EXPECT_EQ(app->newMessageCount, 1) << "the late read mark must not count m1 again";
+    EXPECT_EQ(badge(), 1);
+}
+
 TEST_F(MessagesTest, AFailedReadMarkKeepsTheDotAndTriesAgainNextTime) {
     open();
     fake.queueCmd("70005", Reply::fail("忙"));
