@@ -167,7 +167,7 @@ TEST_F(ProtocolServerTest, HeartbeatCountRises) {
 }
 
 TEST_F(ProtocolServerTest, SessionRequiredAndLogout) {
-  for (const char* code : {"10005", "10006", "10010", "20009", "40007", "40010", "70001", "70002", "70005", "60001", "60004"}) {
+  for (const char* code : {"10005", "10006", "10010", "20009", "40007", "40010", "70003", "70001", "70002", "70005", "60001", "60004"}) {
     const QJsonObject a = cmd(code, {{"memberSysId", "1001"}}, "");
     EXPECT_EQ(state(a), -1) << code;
     EXPECT_EQ(msg(a), QString::fromUtf8("登录超时，请重新登录"));
@@ -474,4 +474,19 @@ TEST_F(ProtocolServerTest, DataWithOnlyAnUnreadCountStillListsThatManyMessages) 
   const QString token = loginToken("18600000000", "pw");
   EXPECT_EQ(idsOf(cmd("70001", {}, token)).size(), 3);
   EXPECT_EQ(call("hb/heart.json", {}, token)["data"].toObject()["unreadMsgCount"].toString(), "3");
+}
+
+TEST_F(ProtocolServerTest, CommentsComeInPages) {
+  const QString token = loginToken("13912345678", "123456");
+  const struct { const char* vin; const char* page; int rows; } cases[] = {
+      {"LVKVR2016A0000007", "1", 10}, {"LVKVR2016A0000007", "3", 3}, {"LVKVR2016A0000007", "4", 0},
+      {"LVKVR2016A0000002", "1", 2},  {"unknown", "1", 0},
+  };
+  for (const auto& k : cases) {
+    const QJsonObject a =
+        cmd("70003", {{"vin", k.vin}, {"paging", "1"}, {"pageIndex", k.page}, {"pageSize", "10"}}, token);
+    ASSERT_EQ(state(a), 1) << k.vin;
+    EXPECT_EQ(a["data"].toObject()["list"].toArray().size(), k.rows) << k.vin << " page " << k.page;
+    EXPECT_FALSE(a["data"].toObject()["avgReViewValue"].toString().isEmpty());
+  }
 }

@@ -149,6 +149,7 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"10011", false, &ProtocolServer::cmdResetPassword},
     {"40007", true, &ProtocolServer::cmdCars},
     {"40010", true, &ProtocolServer::cmdStations},
+    {"70003", true, &ProtocolServer::cmdComments},
     {"20009", true, &ProtocolServer::cmdPin},
     {"70001", true, &ProtocolServer::cmdMessages},
     {"70002", true, &ProtocolServer::cmdDeleteMessages},
@@ -632,6 +633,40 @@ Reply ProtocolServer::cmdProfile(Call& c) {
 // 40007 and 40010: see Fleet.
 Reply ProtocolServer::cmdCars(Call& c) { return fleet_->carList(c); }
 Reply ProtocolServer::cmdStations(Call& c) { return fleet_->stationList(c); }
+
+namespace {
+// Sample comments: one car with 23 (some without nick name or text, ratings
+// 0 to 5), one with 2, none on the others.
+QJsonArray sampleComments(const QString& vin) {
+  const int n = vin == QLatin1String("LVKVR2016A0000007") ? 23 : vin == QLatin1String("LVKVR2016A0000002") ? 2 : 0;
+  QJsonArray all;
+  for (int i = 1; i <= n; ++i)
+    all.append(QJsonObject{
+        {QStringLiteral("createDT"), QStringLiteral("2026-11-%1 18:30:00").arg(i, 2, 10, QLatin1Char('0'))},
+        {QStringLiteral("nickName"), i % 7 ? QStringLiteral("会员%1").arg(i) : QString()},
+        {QStringLiteral("reViewValue"), QString::number(i % 6)},
+        {QStringLiteral("reViewTxt"), i % 5 ? QStringLiteral("车况不错，第%1次用车很顺利").arg(i) : QString()},
+        {QStringLiteral("memberId"), QString::number(2000 + i)},
+        {QStringLiteral("memberSysId"), QString::number(3000 + i)},
+        {QStringLiteral("vin"), vin}});
+  return all;
+}
+}  // namespace
+
+// 70003: {vin, paging, pageIndex, pageSize} -> {avgReViewValue, list}
+Reply ProtocolServer::cmdComments(Call& c) {
+  const QJsonArray all = sampleComments(c.param(QStringLiteral("vin")));
+  double sum = 0;
+  for (const QJsonValue& v : all) sum += v.toObject().value(QStringLiteral("reViewValue")).toString().toDouble();
+  const int index = std::max(1, c.param(QStringLiteral("pageIndex")).toInt());
+  const int size = std::clamp(c.param(QStringLiteral("pageSize")).toInt(), 1, 100);
+  QJsonArray list;
+  for (qsizetype i = qsizetype(index - 1) * size; i < std::min<qsizetype>(all.size(), qsizetype(index) * size); ++i)
+    list.append(all[i]);
+  return Reply::ok(QJsonObject{
+      {QStringLiteral("avgReViewValue"), all.isEmpty() ? QStringLiteral("0") : QString::number(sum / all.size(), 'f', 1)},
+      {QStringLiteral("list"), list}});
+}
 
 // 20009: {memberId} -> {pin}
 Reply ProtocolServer::cmdPin(Call& c) {

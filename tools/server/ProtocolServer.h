@@ -164,6 +164,7 @@ class ProtocolServer : public QObject {
   Reply cmdProfile(Call& c);         // 10005
   Reply cmdCars(Call& c);            // 40007
   Reply cmdStations(Call& c);        // 40010
+  Reply cmdComments(Call& c);        // 70003
   Reply cmdPin(Call& c);             // 20009
   Reply cmdMessages(Call& c);        // 70001
   Reply cmdDeleteMessages(Call& c);  // 70002
