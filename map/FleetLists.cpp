@@ -7,14 +7,6 @@ QVariant listValue(const QVariantMap& answer) {
     return answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("list"));
 }
 
-QVariantList listOf(const QVariantMap& answer) {
-    const QVariant list = listValue(answer);
-    return list.typeId() == QMetaType::QVariantList ? list.toList() : QVariantList{};
-}
-
-bool isObject(const QVariant& v) {
-    return v.typeId() == QMetaType::QVariantMap;
-}
 } // namespace
 
 bool seesIdleCarsOnly(const QString& cardType) {
@@ -24,8 +16,8 @@ bool seesIdleCarsOnly(const QString& cardType) {
 QList<KVRCarModelPtr> readCarList(const QVariantMap& answer, const QString& cardType) {
     const bool dropOffline = seesIdleCarsOnly(cardType);
     QList<KVRCarModelPtr> cars;
-    for (const QVariant& element : listOf(answer)) {
-        if (!isObject(element))
+    for (const QVariant& element : answerList(answer)) {
+        if (element.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap car = element.toMap();
         if (dropOffline && car.value(QStringLiteral("state")).toString() == QLatin1String("6"))
@@ -36,11 +28,7 @@ QList<KVRCarModelPtr> readCarList(const QVariantMap& answer, const QString& card
 }
 
 QList<KVRStationModelPtr> readStationList(const QVariantMap& answer) {
-    QList<KVRStationModelPtr> stations;
-    for (const QVariant& element : listOf(answer))
-        if (isObject(element))
-            stations.append(std::make_shared<KVRStationModel>(element.toMap()));
-    return stations;
+    return recordsOfList<KVRStationModel>(answer);
 }
 
 bool carriesList(const QVariantMap& answer) {
