@@ -442,6 +442,9 @@ TEST_F(MainViewLifetimeTest, AnswersAndFixesAfterTheScreenIsDeletedTouchNothing)
         fake.queueCmd(c.held, (QString(c.held) == "10005" ? memberReply("0") : listReply({carJson("Z")})).held("h"));
         fix();
         ASSERT_TRUE(waitUntil([&] { return fake.heldCount("h") == 1; }));
+        // With the car list held, the station list still goes out: count it in before comparing.
+        if (QString(c.held) == "40007")
+            ASSERT_TRUE(waitForCommand("40010"));
         processEvents(150);
         const int sent = fake.count();
         window()->setRootViewController(new NavigationController(new ViewController));
