@@ -1,6 +1,7 @@
 #include "tools/server/ProtocolServer.h"
 
 #include "tools/server/Fleet.h"
+#include "platform/ServerTime.h"
 
 #include <QBuffer>
 #include <algorithm>
@@ -111,13 +112,13 @@ QString valueText(const QJsonValue& v) {
 namespace {
 
 // An unread message the server adds (the heartbeat, or data that only gives a count).
-QJsonObject newMessage(const QString& id) {
+QJsonObject newMessage(const QString& id, const QString& createTime) {
   return QJsonObject{{QStringLiteral("id"), id},
                      {QStringLiteral("title"), QStringLiteral("新消息")},
                      {QStringLiteral("content"), QStringLiteral("您有一条新的服务通知，请留意车辆与订单的最新状态。")},
                      {QStringLiteral("isRead"), QStringLiteral("1")},
                      {QStringLiteral("type"), QStringLiteral("1")},
-                     {QStringLiteral("createTime"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+                     {QStringLiteral("createTime"), createTime}};
 }
 
 // The index of each id among the messages, or nothing when one is not there.
@@ -257,7 +258,7 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
     // Data without messages may still give a bare unread count.
     if (m->messages.isEmpty())
       for (int i = e.value(QStringLiteral("unreadMsgCount")).toInt(); i > 0; --i)
-        m->messages.append(newMessage(QStringLiteral("s%1-%2").arg(m->sysId()).arg(i)));
+        m->messages.append(newMessage(QStringLiteral("s%1-%2").arg(m->sysId()).arg(i), nowText()));
     if (!isMobile(m->mobile())) return fail(QStringLiteral("a member without an 11-digit mobile"));
     if (m->sysId().isEmpty()) return fail(QStringLiteral("member %1 without memberSysId").arg(m->mobile()));
     if (mobiles.contains(m->mobile())) return fail(QStringLiteral("mobile %1 twice").arg(m->mobile()));
@@ -428,7 +429,7 @@ HttpAnswer ProtocolServer::pathHeart(const http::Request& rq, QString* note) {
   const auto m = sessionMember(rq.form.value(QStringLiteral("pkCode")));
   if (!m) return answer(Reply::expired(kNoSession), note);
   ++m->beats;
-  if (m->beats % beatsPerMessage_ == 0) m->messages.prepend(newMessage(QStringLiteral("n%1").arg(nextMessageId_++)));
+  if (m->beats % beatsPerMessage_ == 0) m->messages.prepend(newMessage(QStringLiteral("n%1").arg(nextMessageId_++), nowText()));
   return answer(Reply::ok(QJsonObject{{QStringLiteral("unreadMsgCount"), QString::number(m->unreadMsgCount())}}), note);
 }
 
@@ -703,20 +704,28 @@ Reply ProtocolServer::cmdReadMessage(Call& c) {
 
 Reply ProtocolServer::cmdReservations(Call& c) {
   // Holds count down from the server's "now"; the sample's hold ends 30 minutes after the start.
-  const QDateTime now = QDateTime::currentDateTime();
-  const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+  const QDateTime now = this->now();
   QJsonArray list;
   for (const QJsonValue& v : c.member->reservations) {
     QJsonObject r = v.toObject();
     if (!r.contains(QStringLiteral("startTime"))) {
-      r.insert(QStringLiteral("startTime"), now.toString(format));
-      r.insert(QStringLiteral("endTime"), now.addSecs(30 * 60).toString(format));
+      r.insert(QStringLiteral("startTime"), ServerTime::format(now));
+      r.insert(QStringLiteral("endTime"), ServerTime::format(now.addSecs(30 * 60)));
     }
-    r.insert(QStringLiteral("currentTime"), now.toString(format));
+    r.insert(QStringLiteral("currentTime"), ServerTime::format(now));
     list.append(r);
   }
   c.member->reservations = list;
   return Reply::ok(QJsonObject{{QStringLiteral("list"), list}});
+}
+
+QDateTime ProtocolServer::now() const {
+  const QDateTime t = now_ ? now_() : ServerTime::localWallClock(QDateTime::currentDateTimeUtc());
+  return t.addMSecs(-t.time().msec());
+}
+
+QString ProtocolServer::nowText() const {
+  return ServerTime::format(now());
 }
 
 Reply ProtocolServer::cmdRentals(Call& c) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QHash>
+#include <QDateTime>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -110,6 +111,13 @@ class ProtocolServer : public QObject {
   void setLogSink(std::function<void(const QString&)> sink) { log_ = std::move(sink); }
   QString smsCode() const { return smsCode_; }
 
+  // The server's "now": the machine's local wall clock as UTC fields (see platform/ServerTime),
+  // whole seconds. Every time the server writes or compares comes from here; tests replace it.
+  QDateTime now() const;
+  void setNowFunction(std::function<QDateTime()> fn) { now_ = std::move(fn); }
+  // now() as a server time text.
+  QString nowText() const;
+
   // State, for tests and for later commands.
   std::shared_ptr<Member> memberByMobile(const QString& mobile) const;
   std::shared_ptr<Member> memberBySysId(const QString& sysId) const;
@@ -193,6 +201,7 @@ class ProtocolServer : public QObject {
   int beatsPerMessage_ = 3;
   QString apkVersion_;
   std::function<void(const QString&)> log_;
+  std::function<QDateTime()> now_;
 };
 
 }  // namespace kvr::server
