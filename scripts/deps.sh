@@ -9,7 +9,7 @@ packages=(
   qt6-positioning-dev libqt6positioning6-plugins
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin libglib2.0-bin
   espeak-ng
-  libsimdjson-dev libcpp-httplib-dev
+  libsimdjson-dev libcpp-httplib-dev libboost-graph-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
   fonts-wqy-microhei xvfb xauth
