@@ -11,7 +11,9 @@
 #include "platform/PagingScrollView.h"
 #include "platform/RefreshControl.h"
 #include "platform/Transitions.h"
+#include "platform/NavigationController.h"
 #include "platform/Widgets.h"
+#include "rental/KVRScanViewController.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -616,8 +618,8 @@ void KVRMainViewController::openRecord(const QVariant& record) {
         openStationPage(station, false);
 }
 
-// The car page, the station page, the scanner and the search are not built
-// yet: these are where they will open, and all they do so far is say so.
+// The car page, the station page and the search are not built yet: these
+// are where they will open, and all they do so far is say so.
 void KVRMainViewController::openCarPage(const KVRCarModelPtr& car) {
     Q_EMIT carPageOpened(car);
 }
@@ -629,7 +631,13 @@ void KVRMainViewController::openStationPage(const KVRStationModelPtr& station, b
 }
 
 void KVRMainViewController::openScanner() {
-    Q_EMIT scannerOpened();
+    auto* scan = new KVRScanViewController;
+    scan->setTitleLabStr(QStringLiteral("二维码/条码"));
+    scan->setHidesBottomBarWhenPushed(true);
+    if (NavigationController* nav = navigationController())
+        nav->pushViewController(scan, true);
+    else
+        delete scan;
 }
 
 void KVRMainViewController::openSearch() {

@@ -55,7 +55,6 @@ Q_SIGNALS:
     // Where the pages of later screens open; each carries the record tapped.
     void carPageOpened(const kvr::KVRCarModelPtr& car);
     void stationPageOpened(const kvr::KVRStationModelPtr& station, bool fromList);
-    void scannerOpened();
     void searchOpened();
 
 protected:

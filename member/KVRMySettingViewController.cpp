@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "platform/ShareService.h"
 #include "platform/Widgets.h"
+#include "rental/KVRMyCarViewController.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -362,7 +363,9 @@ void KVRMySettingViewController::orderAction() {
 }
 
 void KVRMySettingViewController::myCarAction() {
-    // The my-cars screen is not built yet.
+    auto* cars = new KVRMyCarViewController;
+    cars->setMyCarList(m_myCarList);
+    push(cars, QStringLiteral("我的车辆"));
 }
 
 void KVRMySettingViewController::myMessageAction() {

@@ -14,6 +14,7 @@ packages=(
   qt6-translations-l10n
   fonts-wqy-microhei xvfb xauth
   xdg-utils
+  libzxing-dev
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include "platform/PagingScrollView.h"
 #include "platform/Transitions.h"
 #include "platform/Widgets.h"
+#include "rental/KVRScanViewController.h"
 
 using namespace kvr;
 using namespace kvr::test;
@@ -246,7 +247,6 @@ TEST_F(MainViewMenuTest, EveryClosingTriggerHidesTheMenu) {
 TEST_F(MainViewMenuTest, MenuRowsOpenTheScannerAndTheSearchAndTheMenuStaysUntilTheScreenReturns) {
     build();
     QStringList opened;
-    QObject::connect(screen, &KVRMainViewController::scannerOpened, screen, [&] { opened << "scanner"; });
     QObject::connect(screen, &KVRMainViewController::searchOpened, screen, [&] { opened << "search"; });
     tap("addBut");
     auto* menu = byName<TableView>("dropdownView", screen);
@@ -255,16 +255,27 @@ TEST_F(MainViewMenuTest, MenuRowsOpenTheScannerAndTheSearchAndTheMenuStaysUntilT
     EXPECT_EQ(menu->cellForRow({0, 1})->textLabel()->text(), "      搜索");
     EXPECT_EQ(textColor(menu->cellForRow({0, 1})->textLabel()), Colors::secondaryText());
     ASSERT_TRUE(click(byText("      扫一扫", screen)));
-    ASSERT_TRUE(click(byText("      搜索", screen)));
-    EXPECT_EQ(opened, (QStringList{"scanner", "search"}));
+    auto* scan = qobject_cast<KVRScanViewController*>(nav->topViewController());
+    ASSERT_TRUE(scan) << "the scanner is pushed";
+    EXPECT_EQ(scan->titleLabStr(), "二维码/条码");
+    EXPECT_TRUE(scan->hidesBottomBarWhenPushed());
     EXPECT_TRUE(screen->dropViewIsShow());
     EXPECT_TRUE(menu->indexPathForSelectedRow().has_value());
 
-    nav->pushViewController(new ViewController, false);
     nav->popViewController(false);
     processEvents(50);
     EXPECT_FALSE(screen->dropViewIsShow());
     EXPECT_FALSE(menu->indexPathForSelectedRow().has_value()) << "rows are deselected on return";
+
+    tap("addBut");
+    ASSERT_TRUE(click(byText("      搜索", screen)));
+    EXPECT_EQ(opened, (QStringList{"search"}));
+    EXPECT_TRUE(screen->dropViewIsShow());
+    nav->pushViewController(new ViewController, false);
+    nav->popViewController(false);
+    processEvents(50);
+    EXPECT_FALSE(screen->dropViewIsShow());
+    EXPECT_FALSE(menu->indexPathForSelectedRow().has_value());
 }
 
 TEST_F(MainViewListsTest, MenuBarAndPagerStayInStep) {

@@ -157,6 +157,7 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"70005", true, &ProtocolServer::cmdReadMessage},
     {"60001", true, &ProtocolServer::cmdReservations},
     {"60004", true, &ProtocolServer::cmdRentals},
+    {"50004", true, &ProtocolServer::cmdDoors},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {
@@ -272,6 +273,7 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
   if (!fleet->load(root, &fleetError)) return fail(fleetError);
 
   sample_ = root;
+  doorsClosed_.clear();
   members_ = members;
   fleet_ = std::move(fleet);
   sessions_.clear();

@@ -125,6 +125,8 @@ class ProtocolServer : public QObject {
   std::shared_ptr<Member> sessionMember(const QString& pkCode) const;
   int sessionCount() const { return int(sessions_.size()); }
   const Fleet& fleet() const { return *fleet_; }
+  // The doors of a rental as the last successful 50004 left them (false: open or never sent).
+  bool doorsClosed(const QString& rentNum) const { return doorsClosed_.value(rentNum); }
   // Replaces the sample cars by count generated ones (see generatedCars in Fleet.h).
   void useGeneratedCars(int count);
 
@@ -179,6 +181,7 @@ class ProtocolServer : public QObject {
   Reply cmdReadMessage(Call& c);     // 70005
   Reply cmdReservations(Call& c);    // 60001
   Reply cmdRentals(Call& c);         // 60004
+  Reply cmdDoors(Call& c);           // 50004 (Doors.cpp)
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
@@ -202,6 +205,7 @@ class ProtocolServer : public QObject {
   QString apkVersion_;
   std::function<void(const QString&)> log_;
   std::function<QDateTime()> now_;
+  QHash<QString, bool> doorsClosed_;  // by rentNum: the last door command closed them
 };
 
 }  // namespace kvr::server

@@ -1,0 +1,84 @@
+#include "platform/QrCode.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+#include <ZXing/ReadBarcode.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kvr::QrCode {
+
+namespace {
+
+QString readGrey(const QImage& grey) {
+    if (grey.isNull() || grey.width() < 21 || grey.height() < 21)
+        return QString();
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                int(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    if (!result.isValid())
+        return QString();
+    const std::string text = result.text();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+QString decode(const QImage& image) {
+    return decodeIn(image, QRect());
+}
+
+QString decodeIn(const QImage& frame, const QRect& area) {
+    if (frame.isNull())
+        return QString();
+    const QRect part = area.isEmpty() ? frame.rect() : area.intersected(frame.rect());
+    if (part.isEmpty())
+        return QString();
+    // copy() of a part shares nothing with the frame; the conversion to grey
+    // is the only pass over the pixels besides the reader's own.
+    QImage grey = part == frame.rect() ? frame : frame.copy(part);
+    if (grey.format() != QImage::Format_Grayscale8)
+        grey = grey.convertToFormat(QImage::Format_Grayscale8);
+    return readGrey(grey);
+}
+
+QImage encode(const QString& text, int side) {
+    const QByteArray utf8 = text.toUtf8();
+    ZXing::BitMatrix bits;
+    try {
+        bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                   .setEncoding(ZXing::CharacterSet::UTF8)
+                   .setMargin(4)
+                   .encode(std::string(utf8.constData(), size_t(utf8.size())), side, side);
+    } catch (const std::exception&) {
+        return QImage();
+    }
+    QImage img(bits.width(), bits.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < bits.height(); ++y) {
+        uchar* line = img.scanLine(y);
+        for (int x = 0; x < bits.width(); ++x)
+            line[x] = bits.get(x, y) ? 0 : 255;
+    }
+    return img;
+}
+
+QRect frameArea(const QSize& frameSize, const QSize& viewSize, const QRect& box) {
+    if (frameSize.isEmpty() || viewSize.isEmpty())
+        return QRect();
+    const qreal scale = std::max(qreal(viewSize.width()) / frameSize.width(),
+                                 qreal(viewSize.height()) / frameSize.height());
+    const qreal dx = (viewSize.width() - frameSize.width() * scale) / 2;
+    const qreal dy = (viewSize.height() - frameSize.height() * scale) / 2;
+    const QRectF r((box.x() - dx) / scale, (box.y() - dy) / scale, box.width() / scale, box.height() / scale);
+    const QRect px(QPoint(int(std::floor(r.left())), int(std::floor(r.top()))),
+                   QPoint(int(std::ceil(r.right())) - 1, int(std::ceil(r.bottom())) - 1));
+    return px.intersected(QRect(QPoint(0, 0), frameSize));
+}
+
+} // namespace kvr::QrCode

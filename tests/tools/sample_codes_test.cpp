@@ -1,0 +1,64 @@
+// The sample code pictures the build makes read back as the codes the README
+// lists, and those codes still name what the sample data holds.
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+
+#include "ProtocolServerFixture.h"
+#include "platform/QrCode.h"
+#include "tools/server/Fleet.h"
+
+using namespace kvr;
+using namespace kvr::testtools;
+
+namespace {
+
+QString codeIn(const char* file) {
+  return QrCode::decode(QImage(QDir(QStringLiteral(KVR_SAMPLE_CODES)).filePath(QLatin1String(file))));
+}
+
+}  // namespace
+
+TEST_F(ProtocolServerTest, SampleCodePicturesReadAsTheirCodes) {
+  const struct {
+    const char* file;
+    QString code;
+  } cases[] = {
+      {"rented-car.png", "LVKVR2016A0000002"},
+      {"free-car.png", "LKVRS16E000001018"},
+      {"station-pile.png", "101,P10103"},
+      {"link.png", "http://127.0.0.1:5131/comment/AppDownload"},
+      {"other-text.png", "澜途达 欢迎您"},
+      {"no-code.png", QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_FALSE(QImage(QDir(QStringLiteral(KVR_SAMPLE_CODES)).filePath(QLatin1String(c.file))).isNull());
+    EXPECT_EQ(codeIn(c.file), c.code);
+  }
+}
+
+TEST_F(ProtocolServerTest, SampleCodesNameARentalAFreeCarAndAStation) {
+  const QString token = loginToken("13912345678", "123456");
+  QStringList rented;
+  for (const QJsonValue& v : cmd("60004", {}, token)["data"].toObject()["list"].toArray())
+    rented << v.toObject()["vin"].toString();
+  EXPECT_TRUE(rented.contains(codeIn("rented-car.png")));
+
+  const QString free = codeIn("free-car.png");
+  ASSERT_EQ(free.size(), 17);
+  EXPECT_FALSE(rented.contains(free));
+  bool idle = false;
+  for (const server::FleetCar& car : server.fleet().cars())
+    if (car.record["vin"].toString() == free)
+      idle = car.record["state"].toString() == "0" && car.position.has_value();
+  EXPECT_TRUE(idle) << "an idle car on the map";
+
+  const QStringList pile = codeIn("station-pile.png").split(',');
+  ASSERT_EQ(pile.size(), 2);
+  EXPECT_EQ(pile[1].size(), 6);
+  bool station = false;
+  for (const server::FleetStation& s : server.fleet().stations())
+    station = station || s.id() == pile[0];
+  EXPECT_TRUE(station);
+}

@@ -1,0 +1,66 @@
+// Writes the sample QR code pictures that the scanner's picture path and the
+// README use: kvr-sample-codes OUTPUT_DIR [SERVER_PORT].
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+
+#include "platform/QrCode.h"
+
+namespace {
+
+// The code in a white square with a margin, as it would be printed.
+QImage codePicture(const QString& text) {
+  const QImage code = kvr::QrCode::encode(text, 360);
+  QImage picture(480, 480, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter p(&picture);
+  p.drawImage(QPoint((480 - code.width()) / 2, (480 - code.height()) / 2), code);
+  return picture;
+}
+
+// Stripes and circles, but no code.
+QImage noCodePicture() {
+  QImage picture(480, 480, QImage::Format_RGB32);
+  picture.fill(QColor(244, 244, 244));
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < 6; ++i) {
+    p.setBrush(QColor(30, 170, 55, 60 + 30 * i));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(80 + 60 * i, 240 + (i % 2 ? 60 : -60)), 50, 50);
+  }
+  return picture;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() < 2) {
+    std::fprintf(stderr, "usage: kvr-sample-codes OUTPUT_DIR [SERVER_PORT]\n");
+    return 2;
+  }
+  const QDir out(args.at(1));
+  if (!out.mkpath(QStringLiteral(".")))
+    return 1;
+  const QString port = args.value(2, QStringLiteral("5131"));
+  const struct {
+    const char* file;
+    QString text;
+  } codes[] = {
+      // 13912345678 rents this car.
+      {"rented-car.png", QStringLiteral("LVKVR2016A0000002")},
+      // A free car on the map.
+      {"free-car.png", QStringLiteral("LKVRS16E000001018")},
+      {"station-pile.png", QStringLiteral("101,P10103")},
+      {"link.png", QStringLiteral("http://127.0.0.1:%1/comment/AppDownload").arg(port)},
+      {"other-text.png", QStringLiteral("澜途达 欢迎您")},
+  };
+  for (const auto& c : codes)
+    if (!codePicture(c.text).save(out.filePath(QString::fromLatin1(c.file))))
+      return 1;
+  return noCodePicture().save(out.filePath(QStringLiteral("no-code.png"))) ? 0 : 1;
+}
