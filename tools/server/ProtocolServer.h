@@ -179,6 +179,8 @@ class ProtocolServer : public QObject {
   Reply cmdReadMessage(Call& c);     // 70005
   Reply cmdReservations(Call& c);    // 60001
   Reply cmdRentals(Call& c);         // 60004
+  Reply cmdPickUpTime(Call& c);      // 40009 (CarPage.cpp)
+  Reply cmdRenter(Call& c);          // 70006 (CarPage.cpp)
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
