@@ -308,29 +308,25 @@ void KVRCarDetailsViewController::showRenter(bool ok, const QVariant& data) {
     m_telBut->setVisible(!m_telBut->title().isEmpty());
 }
 
-void KVRCarDetailsViewController::yuyueAction() {
+void KVRCarDetailsViewController::showTaggedAlert(int tag, const QString& message, const QStringList& buttons) {
     QPointer<KVRCarDetailsViewController> self = this;
     auto* alert = new AlertView(
-        QStringLiteral("提示"), kReserveQuestion, {QStringLiteral("取消"), QStringLiteral("确定")},
-        [self](int index) {
+        QStringLiteral("提示"), message, buttons,
+        [self, tag](int index) {
             if (self)
-                self->alertViewClickedButtonAtIndex(ReserveQuestion, index);
+                self->alertViewClickedButtonAtIndex(tag, index);
         },
-        ReserveQuestion);
+        tag);
     alert->show();
+}
+
+void KVRCarDetailsViewController::yuyueAction() {
+    showTaggedAlert(ReserveQuestion, kReserveQuestion, {QStringLiteral("取消"), QStringLiteral("确定")});
     DataService::voiceFromString(kReserveQuestion);
 }
 
 void KVRCarDetailsViewController::zucheAction() {
-    QPointer<KVRCarDetailsViewController> self = this;
-    auto* alert = new AlertView(
-        QStringLiteral("提示"), kRentQuestion, {QStringLiteral("取消"), QStringLiteral("确定")},
-        [self](int index) {
-            if (self)
-                self->alertViewClickedButtonAtIndex(RentQuestion, index);
-        },
-        RentQuestion);
-    alert->show();
+    showTaggedAlert(RentQuestion, kRentQuestion, {QStringLiteral("取消"), QStringLiteral("确定")});
     DataService::voiceFromString(kRentQuestion);
 }
 
@@ -374,16 +370,8 @@ void KVRCarDetailsViewController::_yuyueCar() {
             self->m_reserved = true;
             self->m_reservationId = id;
             self->updateButtons();
-            QPointer<KVRCarDetailsViewController> page = self;
-            auto* alert = new AlertView(
-                QStringLiteral("提示"), QStringLiteral("预约车辆成功！"),
-                {QStringLiteral("进入预约"), QStringLiteral("导航找车")},
-                [page](int index) {
-                    if (page)
-                        page->alertViewClickedButtonAtIndex(Reserved, index);
-                },
-                Reserved);
-            alert->show();
+            self->showTaggedAlert(Reserved, QStringLiteral("预约车辆成功！"),
+                                  {QStringLiteral("进入预约"), QStringLiteral("导航找车")});
         });
 }
 

@@ -64,6 +64,8 @@ private:
     void _yuyueCar();
     void _zuche();
     void _yuyueDataAndNavCtrl();
+    // An alert titled "提示" whose buttons come back with its tag.
+    void showTaggedAlert(int tag, const QString& message, const QStringList& buttons);
     void alertViewClickedButtonAtIndex(int tag, int index);
     void carLocationAction();
     void priceButAction();
