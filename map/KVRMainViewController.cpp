@@ -2,12 +2,14 @@
 
 #include "app/core/DataService.h"
 #include "map/FleetLists.h"
+#include "map/KVRCarDetailsViewController.h"
 #include "map/KVRListTableViewCell.h"
 #include "map/KVRStationTableViewCell.h"
 #include "platform/Clock.h"
 #include "platform/Images.h"
 #include "platform/LocationService.h"
 #include "platform/MenuBar.h"
+#include "platform/NavigationController.h"
 #include "platform/PagingScrollView.h"
 #include "platform/RefreshControl.h"
 #include "platform/Transitions.h"
@@ -618,12 +620,20 @@ void KVRMainViewController::openRecord(const QVariant& record) {
         openStationPage(station, false);
 }
 
-// The car page, the station page and the search are not built yet: these
-// are where they will open, and all they do so far is say so.
 void KVRMainViewController::openCarPage(const KVRCarModelPtr& car) {
+    NavigationController* nav = navigationController();
+    if (!nav)
+        return;
+    auto* page = new KVRCarDetailsViewController;
+    page->setCarModel(car);
+    page->setCardType(m_cardType);
+    page->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(page, true);
     Q_EMIT carPageOpened(car);
 }
 
+// The station page and the search are not built yet: these are
+// where they will open, and all they do so far is say so.
 void KVRMainViewController::openStationPage(const KVRStationModelPtr& station, bool fromList) {
     Q_EMIT stationPageOpened(station, fromList);
     if (fromList)

@@ -52,7 +52,8 @@ public:
     TableViewCell* cellForRow(TableView* table, IndexPath index) override;
 
 Q_SIGNALS:
-    // Where the pages of later screens open; each carries the record tapped.
+    // The car page was pushed for that record; the other pages, built later,
+    // open where these say so. Each carries the record tapped.
     void carPageOpened(const kvr::KVRCarModelPtr& car);
     void stationPageOpened(const kvr::KVRStationModelPtr& station, bool fromList);
     void searchOpened();

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ServiceTest.h"
+#include "app/core/DataService.h"
 #include "map/KVRCarCommentCell.h"
 #include "map/KVRMoreCommentViewController.h"
+#include "platform/ActivityOverlay.h"
 #include "platform/NavigationController.h"
 #include "platform/RefreshControl.h"
 #include "platform/StarRatingView.h"
@@ -151,11 +153,15 @@ TEST_F(CommentsTest, ALoadMoreAnsweredAfterTheFirstPageAddsNothing) {
     ASSERT_TRUE(waitUntil([&] { return rows() == 10; }));
     fake.queueCmd("70003", page(comments, 2).held("late"));
     ASSERT_TRUE(loadMore(1));
-    // The activity overlay covers the list while the load-more runs, so the
-    // first page is asked for by the screen's own operation.
+    // The activity overlay covers the list while the load-more runs; the
+    // shell's heartbeat answering meanwhile hides it, and the member pulls down.
+    fake.answer("hb/heart.json", Reply::ok(QJsonObject{{"unreadMsgCount", "0"}}));
+    DataService::heartCheck();
+    ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
     comments = QJsonArray{comment(1, "新", "5", "")};
-    screen->_loadCommentData();
+    pullDown();
     ASSERT_TRUE(waitForCommand("70003", 3));
+    EXPECT_EQ(asked(2), "1");
     ASSERT_TRUE(waitUntil([&] { return rows() == 1; }));
     EXPECT_EQ(fake.release("late"), 1);
     processEvents(200);

@@ -4,6 +4,7 @@
 #include "MainViewFixture.h"
 
 #include "app/KVRTabBarController.h"
+#include "map/KVRCarDetailsViewController.h"
 #include "map/KVRListTableViewCell.h"
 #include "map/KVRStationTableViewCell.h"
 #include "platform/Images.h"
@@ -162,6 +163,15 @@ TEST_F(MainViewMarksTest, ATappedMarkOpensItsOwnRecordEveryTimeItComesIntoView) 
     auto tapAt = [&](const GeoCoord& c) {
         // Just above the point: the label, and the picture when there is one.
         ASSERT_TRUE(click(map(), map()->pointForCoord(c).toPoint() + QPoint(0, -11)));
+        // A car's page covers the map: back to it once the page has loaded,
+        // and once the map home has loaded again on reappearing.
+        if (auto* page = qobject_cast<KVRCarDetailsViewController*>(nav->topViewController())) {
+            waitIdle();
+            const int lists = int(fake.commands("40010").size());
+            ASSERT_TRUE(click(page->naviBackButton()));
+            ASSERT_TRUE(waitForCommand("40010", lists + 1));
+            waitIdle();
+        }
     };
     const GeoCoord east{kHere.lat, kHere.lng + 0.006}, west{kHere.lat, kHere.lng - 0.006};
     tapAt(east);
@@ -174,10 +184,11 @@ TEST_F(MainViewMarksTest, ATappedMarkOpensItsOwnRecordEveryTimeItComesIntoView) 
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(drag(map(), mid + QPoint(0, 200), mid));
     tapAt(east);
+    const int carLoads = int(fake.commands("40007").size());
     tapAt({kHere.lat + 0.006, kHere.lng});
     EXPECT_EQ(opened, (QStringList{"EAST", "WEST", "EAST", "ST"}));
     processEvents(150);
-    EXPECT_EQ(fake.commands("40007").size(), 1) << "a station opened from its mark loads no cars";
+    EXPECT_EQ(fake.commands("40007").size(), carLoads) << "a station opened from its mark loads no cars";
 }
 
 TEST_F(MainViewMarksTest, FlippingTurnsBetweenMapAndListsAndBack) {
@@ -359,6 +370,7 @@ TEST_F(MainViewListsTest, HostsColourTheRowsAndReusedRowsShowOnlyTheirOwnRecord)
 }
 
 TEST_F(MainViewListsTest, ACarRowTapOpensThatCar) {
+    fake.answerCmd("10005", memberReply("1"));
     build();
     firstLoad();
     flip();
@@ -367,6 +379,11 @@ TEST_F(MainViewListsTest, ACarRowTapOpensThatCar) {
     waitIdle();
     ASSERT_TRUE(click(carTable()->cellForRow({0, 2})));
     EXPECT_EQ(opened, screen->carList().at(2));
+    auto* page = qobject_cast<KVRCarDetailsViewController*>(nav->topViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->carModel(), screen->carList().at(2));
+    EXPECT_EQ(page->cardType(), "1") << "the member's card type goes with it";
+    EXPECT_TRUE(page->hidesBottomBarWhenPushed());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QSignalSpy>
 
+#include "LinkTaker.h"
 #include "ServiceTest.h"
 #include "app/account/KVREditPasswdViewController.h"
 #include "app/account/KVRLoginViewController.h"
@@ -22,15 +23,6 @@
 using namespace kvr;
 using namespace kvr::test;
 using Reply = kvr::test::Answer;
-
-// Takes the links of one scheme as the desktop's handler would.
-class LinkTaker : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> taken;
-public Q_SLOTS:
-    void take(const QUrl& url) { taken.append(url); }
-};
 
 namespace {
 
@@ -346,5 +338,3 @@ TEST_F(SettingsTest, CancelLeavesEverythingAsItWas) {
 }
 
 }  // namespace
-
-#include "settings_test.moc"

@@ -158,6 +158,8 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"60001", true, &ProtocolServer::cmdReservations},
     {"60004", true, &ProtocolServer::cmdRentals},
     {"50004", true, &ProtocolServer::cmdDoors},
+    {"40009", true, &ProtocolServer::cmdPickUpTime},
+    {"70006", true, &ProtocolServer::cmdRenter},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {
@@ -638,10 +640,13 @@ Reply ProtocolServer::cmdCars(Call& c) { return fleet_->carList(c); }
 Reply ProtocolServer::cmdStations(Call& c) { return fleet_->stationList(c); }
 
 namespace {
-// Sample comments: one car with 23 (some without nick name or text, ratings
-// 0 to 5), one with 2, none on the others.
+// Sample comments: two cars with 23 (some without nick name or text, ratings
+// 0 to 5), two with 2, none on the others.
 QJsonArray sampleComments(const QString& vin) {
-  const int n = vin == QLatin1String("LVKVR2016A0000007") ? 23 : vin == QLatin1String("LVKVR2016A0000002") ? 2 : 0;
+  // The LKVRS cars are idle sample-fleet cars near the district's middle, to be tapped on the map.
+  const int n = vin == QLatin1String("LVKVR2016A0000007") || vin == QLatin1String("LKVRS16E000001000") ? 23
+                : vin == QLatin1String("LVKVR2016A0000002") || vin == QLatin1String("LKVRS16E000001001") ? 2
+                                                                                                         : 0;
   QJsonArray all;
   for (int i = 1; i <= n; ++i)
     all.append(QJsonObject{

@@ -182,6 +182,8 @@ class ProtocolServer : public QObject {
   Reply cmdReservations(Call& c);    // 60001
   Reply cmdRentals(Call& c);         // 60004
   Reply cmdDoors(Call& c);           // 50004 (Doors.cpp)
+  Reply cmdPickUpTime(Call& c);      // 40009 (CarPage.cpp)
+  Reply cmdRenter(Call& c);          // 70006 (CarPage.cpp)
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
