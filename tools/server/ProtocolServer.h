@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "tools/server/LocalServer.h"
 
@@ -117,6 +118,9 @@ class ProtocolServer : public QObject {
   void setNowFunction(std::function<QDateTime()> fn) { now_ = std::move(fn); }
   // now() as a server time text.
   QString nowText() const;
+  // The hold of new reservations in seconds (--hold); unset: each kind's own hold.
+  std::optional<int> holdSeconds() const { return hold_; }
+  void setHoldSeconds(std::optional<int> seconds) { hold_ = seconds; }
 
   // State, for tests and for later commands.
   std::shared_ptr<Member> memberByMobile(const QString& mobile) const;
@@ -179,6 +183,14 @@ class ProtocolServer : public QObject {
   Reply cmdReadMessage(Call& c);     // 70005
   Reply cmdReservations(Call& c);    // 60001
   Reply cmdRentals(Call& c);         // 60004
+  Reply cmdPiles(Call& c);           // 40011
+  Reply cmdReservePile(Call& c);     // 50005
+  Reply cmdCancelPile(Call& c);      // 50006
+  Reply cmdOpenPile(Call& c);        // 50008
+  // Pile reservations whose hold ran out end, freeing their piles.
+  void releaseExpiredPiles();
+  void setPileState(const QString& stationId, const QString& pileId, const QString& state);
+  QString newReservationId() const;
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
@@ -202,6 +214,7 @@ class ProtocolServer : public QObject {
   QString apkVersion_;
   std::function<void(const QString&)> log_;
   std::function<QDateTime()> now_;
+  std::optional<int> hold_;
 };
 
 }  // namespace kvr::server
