@@ -3,11 +3,13 @@
 #include "app/core/DataService.h"
 #include "map/FleetLists.h"
 #include "map/KVRListTableViewCell.h"
+#include "map/KVRStationDetailsViewController.h"
 #include "map/KVRStationTableViewCell.h"
 #include "platform/Clock.h"
 #include "platform/Images.h"
 #include "platform/LocationService.h"
 #include "platform/MenuBar.h"
+#include "platform/NavigationController.h"
 #include "platform/PagingScrollView.h"
 #include "platform/RefreshControl.h"
 #include "platform/Transitions.h"
@@ -477,16 +479,24 @@ void KVRMainViewController::_loadCarInStationListData(const QString& stationId) 
                   {QStringLiteral("isInStation"), QStringLiteral("1")}};
     params.insert(positionParams());
     const quint64 request = ++m_carInStationRequest;
+    // The answer belongs to the page it was asked for, and only while that page exists.
+    QPointer<KVRStationDetailsViewController> page = m_stationDetailsCtrl;
     QPointer<KVRMainViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, request](bool ok, const Answer& answer) {
+                             [self, request, page](bool ok, const Answer& answer) {
                                  if (!ok) {
                                      DataService::alertMessage(answer.value(QStringLiteral("msg")));
                                      return;
                                  }
-                                 if (!self || request != self->m_carInStationRequest)
+                                 if (!self)
                                      return;
-                                 self->m_carInStationList = readCarList(answer, self->m_cardType);
+                                 const QList<KVRCarModelPtr> cars = readCarList(answer, self->m_cardType);
+                                 if (request == self->m_carInStationRequest)
+                                     self->m_carInStationList = cars;
+                                 if (page) {
+                                     page->setCarList(cars);
+                                     page->commentView()->reloadData();
+                                 }
                              });
 }
 
@@ -616,16 +626,27 @@ void KVRMainViewController::openRecord(const QVariant& record) {
         openStationPage(station, false);
 }
 
-// The car page, the station page, the scanner and the search are not built
-// yet: these are where they will open, and all they do so far is say so.
+// The car page, the scanner and the search are not built yet: these are where
+// they will open, and all they do so far is say so.
 void KVRMainViewController::openCarPage(const KVRCarModelPtr& car) {
     Q_EMIT carPageOpened(car);
 }
 
+// A mark hands over the station alone; a row also the member's position and
+// card type, and asks for the cars at that station.
 void KVRMainViewController::openStationPage(const KVRStationModelPtr& station, bool fromList) {
-    Q_EMIT stationPageOpened(station, fromList);
-    if (fromList)
+    auto* page = new KVRStationDetailsViewController;
+    page->setHidesBottomBarWhenPushed(true);
+    page->setStationModel(station);
+    if (fromList) {
+        page->setUserLoc(m_userLoc);
+        page->setCardType(m_cardType);
+        m_stationDetailsCtrl = page;
         _loadCarInStationListData(station->I_D());
+    }
+    if (NavigationController* nav = navigationController())
+        nav->pushViewController(page, true);
+    Q_EMIT stationPageOpened(station, fromList);
 }
 
 void KVRMainViewController::openScanner() {

@@ -8,6 +8,7 @@
 #include "platform/TableView.h"
 
 #include <QList>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -28,6 +29,8 @@ class Timer;
 // member on a map and, flipped over, as two paged lists. Every load starts
 // with one location fix, then the member record (for the card type), then
 // the lists.
+class KVRStationDetailsViewController;
+
 class KVRMainViewController : public KVRBaseViewController, public TableViewDataSource {
     Q_OBJECT
 public:
@@ -52,7 +55,8 @@ public:
     TableViewCell* cellForRow(TableView* table, IndexPath index) override;
 
 Q_SIGNALS:
-    // Where the pages of later screens open; each carries the record tapped.
+    // A page opened for the record tapped (the car page, the scanner and the
+    // search are only announced here until they exist).
     void carPageOpened(const kvr::KVRCarModelPtr& car);
     void stationPageOpened(const kvr::KVRStationModelPtr& station, bool fromList);
     void scannerOpened();
@@ -120,6 +124,8 @@ private:
     QList<KVRCarModelPtr> m_carList;
     QList<KVRStationModelPtr> m_stationList;
     QList<KVRCarModelPtr> m_carInStationList;
+    // The station page last opened from the station list.
+    QPointer<KVRStationDetailsViewController> m_stationDetailsCtrl;
     quint64 m_carInStationRequest = 0;
     QList<MapView::MarkId> m_carAnnotationList;
     QList<MapView::MarkId> m_stationAnnotationList;
