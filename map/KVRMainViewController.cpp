@@ -4,6 +4,7 @@
 #include "map/FleetLists.h"
 #include "map/KVRCarDetailsViewController.h"
 #include "map/KVRListTableViewCell.h"
+#include "map/KVRStationDetailsViewController.h"
 #include "map/KVRStationTableViewCell.h"
 #include "platform/Clock.h"
 #include "platform/Images.h"
@@ -481,16 +482,24 @@ void KVRMainViewController::_loadCarInStationListData(const QString& stationId) 
                   {QStringLiteral("isInStation"), QStringLiteral("1")}};
     params.insert(positionParams());
     const quint64 request = ++m_carInStationRequest;
+    // The answer belongs to the page it was asked for, and only while that page exists.
+    QPointer<KVRStationDetailsViewController> page = m_stationDetailsCtrl;
     QPointer<KVRMainViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, request](bool ok, const Answer& answer) {
+                             [self, request, page](bool ok, const Answer& answer) {
                                  if (!ok) {
                                      DataService::alertMessage(answer.value(QStringLiteral("msg")));
                                      return;
                                  }
-                                 if (!self || request != self->m_carInStationRequest)
+                                 if (!self)
                                      return;
-                                 self->m_carInStationList = readCarList(answer, self->m_cardType);
+                                 const QList<KVRCarModelPtr> cars = readCarList(answer, self->m_cardType);
+                                 if (request == self->m_carInStationRequest)
+                                     self->m_carInStationList = cars;
+                                 if (page) {
+                                     page->setCarList(cars);
+                                     page->commentView()->reloadData();
+                                 }
                              });
 }
 
@@ -632,12 +641,21 @@ void KVRMainViewController::openCarPage(const KVRCarModelPtr& car) {
     Q_EMIT carPageOpened(car);
 }
 
-// The station page and the search are not built yet: these are
-// where they will open, and all they do so far is say so.
+// A mark hands over the station alone; a row also the member's position and
+// card type, and asks for the cars at that station.
 void KVRMainViewController::openStationPage(const KVRStationModelPtr& station, bool fromList) {
-    Q_EMIT stationPageOpened(station, fromList);
-    if (fromList)
+    auto* page = new KVRStationDetailsViewController;
+    page->setHidesBottomBarWhenPushed(true);
+    page->setStationModel(station);
+    if (fromList) {
+        page->setUserLoc(m_userLoc);
+        page->setCardType(m_cardType);
+        m_stationDetailsCtrl = page;
         _loadCarInStationListData(station->I_D());
+    }
+    if (NavigationController* nav = navigationController())
+        nav->pushViewController(page, true);
+    Q_EMIT stationPageOpened(station, fromList);
 }
 
 void KVRMainViewController::openScanner() {

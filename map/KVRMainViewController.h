@@ -8,6 +8,7 @@
 #include "platform/TableView.h"
 
 #include <QList>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -28,6 +29,8 @@ class Timer;
 // member on a map and, flipped over, as two paged lists. Every load starts
 // with one location fix, then the member record (for the card type), then
 // the lists.
+class KVRStationDetailsViewController;
+
 class KVRMainViewController : public KVRBaseViewController, public TableViewDataSource {
     Q_OBJECT
 public:
@@ -52,8 +55,8 @@ public:
     TableViewCell* cellForRow(TableView* table, IndexPath index) override;
 
 Q_SIGNALS:
-    // The car page was pushed for that record; the other pages, built later,
-    // open where these say so. Each carries the record tapped.
+    // A page opened for the record tapped (the search is only announced here
+    // until it exists).
     void carPageOpened(const kvr::KVRCarModelPtr& car);
     void stationPageOpened(const kvr::KVRStationModelPtr& station, bool fromList);
     void searchOpened();
@@ -120,6 +123,8 @@ private:
     QList<KVRCarModelPtr> m_carList;
     QList<KVRStationModelPtr> m_stationList;
     QList<KVRCarModelPtr> m_carInStationList;
+    // The station page last opened from the station list.
+    QPointer<KVRStationDetailsViewController> m_stationDetailsCtrl;
     quint64 m_carInStationRequest = 0;
     QList<MapView::MarkId> m_carAnnotationList;
     QList<MapView::MarkId> m_stationAnnotationList;

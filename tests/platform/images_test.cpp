@@ -48,6 +48,9 @@ const Picture kPictures[] = {
     {"my_icon05", 20, 20, {}},             {"my_icon11", 20, 20, {}},
     {"my_icon12", 20, 20, {}},             {"my_icon13", 20, 20, {}},
     {"erweima", 160, 160, {}},             {"list_tu4", 375, 150, {}},
+    {"nav_back_1", 22, 22, {}},            {"list_position_lv", 16, 16, {}},
+    {"list_car_small", 20, 20, {}},        {"预约_1", 79, 79, {}},
+    {"预约_down", 79, 79, {}},
 };
 
 int visiblePixels(const QImage& img) {
@@ -61,7 +64,7 @@ int visiblePixels(const QImage& img) {
 TEST(ImagesTest, EveryNamedPictureDrawsAtItsSizeInPoints) {
   for (const Picture& p : kPictures) {
     SCOPED_TRACE(p.name);
-    const QString name = QString::fromLatin1(p.name);
+    const QString name = QString::fromUtf8(p.name);
     ASSERT_TRUE(Images::exists(name));
     const QPixmap pm = Images::named(name);
     ASSERT_FALSE(pm.isNull());
@@ -77,7 +80,7 @@ TEST(ImagesTest, TextDrawnOverAPictureLandsOnALightOpaqueArea) {
     if (p.lightArea.isNull())
       continue;
     SCOPED_TRACE(p.name);
-    const QPixmap pm = Images::named(QString::fromLatin1(p.name));
+    const QPixmap pm = Images::named(QString::fromUtf8(p.name));
     const QImage img = pm.toImage();
     const qreal dpr = pm.devicePixelRatio();
     const QRect area(QPointF(p.lightArea.topLeft() * dpr).toPoint(),

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/Roads.h"
+#include "tools/server/Piles.h"
 
 namespace kvr::server {
 
@@ -252,6 +253,9 @@ bool Fleet::load(const QJsonObject& sample, QString* error) {
     for (auto it = src.begin(); it != src.end(); ++it) st.record.insert(it.key(), valueText(it.value()));
     st.record.remove(kDistance);
     st.record.remove(QStringLiteral("rentVehicleNum"));
+    st.record.remove(QStringLiteral("piles"));
+    st.piles = stationPiles(st.record, src.value(QStringLiteral("piles")));
+    if (src.value(QStringLiteral("piles")).isArray()) countPiles(st);
     st.position = positionOf(st.record, "lat", "lng");
     stationIds.insert(st.id());
     stations.append(st);
@@ -273,6 +277,12 @@ bool Fleet::load(const QJsonObject& sample, QString* error) {
   cars_ = cars;
   stations_ = stations;
   return true;
+}
+
+FleetStation* Fleet::station(const QString& id) {
+  for (FleetStation& st : stations_)
+    if (st.id() == id) return &st;
+  return nullptr;
 }
 
 // 40007: {state, numberPlate, stationId + isInStation, lng, lat, distance, paging...}

@@ -21,6 +21,9 @@ struct FleetCar {
 struct FleetStation {
   QJsonObject record;  // as the sample gives it; `distance` and `rentVehicleNum` are filled per request
   std::optional<GeoCoord> position;  // from lat/lng
+  // Its charging piles (command 40011's records, all texts), by inSerialNum. The record's pile
+  // counts follow them (see Piles.h).
+  QList<QJsonObject> piles;
   QString id() const { return record.value(QStringLiteral("id")).toString(); }
 };
 
@@ -41,6 +44,7 @@ class Fleet {
 
   const QList<FleetCar>& cars() const { return cars_; }
   const QList<FleetStation>& stations() const { return stations_; }
+  FleetStation* station(const QString& id);
 
   Reply carList(const Call& c) const;      // 40007
   Reply stationList(const Call& c) const;  // 40010

@@ -160,6 +160,10 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"50004", true, &ProtocolServer::cmdDoors},
     {"40009", true, &ProtocolServer::cmdPickUpTime},
     {"70006", true, &ProtocolServer::cmdRenter},
+    {"40011", true, &ProtocolServer::cmdPiles},
+    {"50005", true, &ProtocolServer::cmdReservePile},
+    {"50006", true, &ProtocolServer::cmdCancelPile},
+    {"50008", true, &ProtocolServer::cmdOpenPile},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {
@@ -637,7 +641,10 @@ Reply ProtocolServer::cmdProfile(Call& c) {
 
 // 40007 and 40010: see Fleet.
 Reply ProtocolServer::cmdCars(Call& c) { return fleet_->carList(c); }
-Reply ProtocolServer::cmdStations(Call& c) { return fleet_->stationList(c); }
+Reply ProtocolServer::cmdStations(Call& c) {
+  releaseExpiredPiles();
+  return fleet_->stationList(c);
+}
 
 namespace {
 // Sample comments: two cars with 23 (some without nick name or text, ratings
@@ -711,6 +718,7 @@ Reply ProtocolServer::cmdReadMessage(Call& c) {
 
 Reply ProtocolServer::cmdReservations(Call& c) {
   // Holds count down from the server's "now"; the sample's hold ends 30 minutes after the start.
+  releaseExpiredPiles();
   const QDateTime now = this->now();
   QJsonArray list;
   for (const QJsonValue& v : c.member->reservations) {

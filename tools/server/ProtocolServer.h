@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "tools/server/LocalServer.h"
 
@@ -117,6 +118,9 @@ class ProtocolServer : public QObject {
   void setNowFunction(std::function<QDateTime()> fn) { now_ = std::move(fn); }
   // now() as a server time text.
   QString nowText() const;
+  // The hold of new reservations in seconds (--hold); unset: each kind's own hold.
+  std::optional<int> holdSeconds() const { return hold_; }
+  void setHoldSeconds(std::optional<int> seconds) { hold_ = seconds; }
 
   // State, for tests and for later commands.
   std::shared_ptr<Member> memberByMobile(const QString& mobile) const;
@@ -184,6 +188,14 @@ class ProtocolServer : public QObject {
   Reply cmdDoors(Call& c);           // 50004 (Doors.cpp)
   Reply cmdPickUpTime(Call& c);      // 40009 (CarPage.cpp)
   Reply cmdRenter(Call& c);          // 70006 (CarPage.cpp)
+  Reply cmdPiles(Call& c);           // 40011
+  Reply cmdReservePile(Call& c);     // 50005
+  Reply cmdCancelPile(Call& c);      // 50006
+  Reply cmdOpenPile(Call& c);        // 50008
+  // Pile reservations whose hold ran out end, freeing their piles.
+  void releaseExpiredPiles();
+  void setPileState(const QString& stationId, const QString& pileId, const QString& state);
+  QString newReservationId() const;
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
@@ -208,6 +220,7 @@ class ProtocolServer : public QObject {
   std::function<void(const QString&)> log_;
   std::function<QDateTime()> now_;
   QHash<QString, bool> doorsClosed_;  // by rentNum: the last door command closed them
+  std::optional<int> hold_;
 };
 
 }  // namespace kvr::server

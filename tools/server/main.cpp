@@ -35,7 +35,11 @@ int main(int argc, char** argv) {
                                 QStringLiteral("Serve N generated cars on the district's streets instead of the sample "
                                                "cars (the same N gives the same cars)."),
                                 QStringLiteral("N"));
-  parser.addOptions({host, port, data, apk, quiet, cars});
+  const QCommandLineOption hold(QStringLiteral("hold"),
+                                QStringLiteral("Hold new car and pile reservations for SECONDS instead of their own hold "
+                                               "(to try their expiry)."),
+                                QStringLiteral("SECONDS"));
+  parser.addOptions({host, port, data, apk, quiet, cars, hold});
   parser.process(app);
 
   kvr::server::ProtocolServer server;
@@ -59,6 +63,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     server.useGeneratedCars(count);
+  }
+  if (parser.isSet(hold)) {
+    bool ok = false;
+    const int seconds = parser.value(hold).toInt(&ok);
+    if (!ok || seconds < 1) {
+      std::fprintf(stderr, "kvr-server: --hold wants a whole number of seconds from 1\n");
+      return 2;
+    }
+    server.setHoldSeconds(seconds);
   }
   server.setApkVersion(parser.value(apk));
   if (parser.isSet(quiet)) server.setLogSink(nullptr);

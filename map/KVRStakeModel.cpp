@@ -1,0 +1,24 @@
+#include "map/KVRStakeModel.h"
+
+namespace kvr {
+
+KVRStakeModel::KVRStakeModel(const QVariantMap& dic) {
+    dicToObject(dic);
+    if (auto it = dic.constFind(QStringLiteral("id")); it != dic.constEnd())
+        m_I_D = *it;
+}
+
+QVariant* KVRStakeModel::slotFor(const QString& key) {
+    static const RecordFields<KVRStakeModel> table{
+        {"I_D", &KVRStakeModel::m_I_D},
+        {"inSerialNum", &KVRStakeModel::m_inSerialNum},
+        {"pileState", &KVRStakeModel::m_pileState},
+        {"areaId", &KVRStakeModel::m_areaId},
+        {"subServerId", &KVRStakeModel::m_subServerId},
+        {"chargingStationId", &KVRStakeModel::m_chargingStationId},
+        {"remark", &KVRStakeModel::m_remark},
+    };
+    return table.find(this, key);
+}
+
+} // namespace kvr

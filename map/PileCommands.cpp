@@ -1,0 +1,21 @@
+#include "map/PileCommands.h"
+
+namespace kvr::PileCommands {
+
+void reservePile(const QString& stationId, const QString& pileId, Completion block) {
+    const Params params{{QStringLiteral("cmd"), QStringLiteral("50005")},
+                        {QStringLiteral("stationId"), stationId},
+                        {QStringLiteral("pileId"), pileId},
+                        {QStringLiteral("memberId"), DataService::getPkCode().value(1)}};
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, std::move(block));
+}
+
+void openPileDoor(const QString& stationId, const QString& pileId, Completion block) {
+    const Params params{{QStringLiteral("cmd"), QStringLiteral("50008")},
+                        {QStringLiteral("stationId"), stationId},
+                        {QStringLiteral("pileId"), pileId},
+                        {QStringLiteral("operate"), QStringLiteral("2")}};
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, std::move(block));
+}
+
+} // namespace kvr::PileCommands
