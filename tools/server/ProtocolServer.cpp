@@ -157,6 +157,10 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"70005", true, &ProtocolServer::cmdReadMessage},
     {"60001", true, &ProtocolServer::cmdReservations},
     {"60004", true, &ProtocolServer::cmdRentals},
+    {"10012", true, &ProtocolServer::cmdNews},
+    {"40001", true, &ProtocolServer::cmdServicePoints},
+    {"90001", true, &ProtocolServer::cmdInspectionSubmit},
+    {"90002", true, &ProtocolServer::cmdInspection},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {
@@ -168,6 +172,7 @@ const ProtocolServer::Path ProtocolServer::kPaths[] = {
     {"app/file/upload_photo.json", &ProtocolServer::pathUploadPhoto},
     {"app/file/download", &ProtocolServer::pathDownload},
     {"comment/AppDownload", &ProtocolServer::pathAppDownload},
+    {"news/", &ProtocolServer::pathNews},  // a folder: every path under it
 };
 
 const QStringList ProtocolServer::kMemberKeys = {
@@ -270,6 +275,7 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
   auto fleet = std::make_unique<Fleet>();
   QString fleetError;
   if (!fleet->load(root, &fleetError)) return fail(fleetError);
+  if (!loadInspections(root, error)) return false;
 
   sample_ = root;
   members_ = members;
@@ -363,7 +369,8 @@ HttpAnswer ProtocolServer::handle(const http::Request& rq) {
   HttpAnswer resp;
   const PathFn* fn = nullptr;
   for (const Path& p : kPaths) {
-    if (rq.path == QLatin1String(p.path)) fn = &p.fn;
+    const QLatin1String path(p.path);
+    if (path.endsWith(QLatin1Char('/')) ? rq.path.startsWith(path) : rq.path == path) fn = &p.fn;
   }
   if (fn) {
     resp = (this->*(*fn))(rq, &note);
@@ -392,6 +399,7 @@ HttpAnswer ProtocolServer::pathService(const http::Request& rq, QString* note) {
   for (const Command& cmd : kCommands) {
     if (c.cmd != QLatin1String(cmd.cmd)) continue;
     if (cmd.needsSession && !c.member) return answer(Reply::expired(kNoSession), note);
+    if (takeFailFirst(c.cmd)) return answer(Reply::fail(QStringLiteral("服务暂不可用")), note);
     return answer((this->*cmd.fn)(c), note);
   }
   return answer(Reply::fail(QStringLiteral("未知命令")), note);

@@ -35,7 +35,13 @@ int main(int argc, char** argv) {
                                 QStringLiteral("Serve N generated cars on the district's streets instead of the sample "
                                                "cars (the same N gives the same cars)."),
                                 QStringLiteral("N"));
-  parser.addOptions({host, port, data, apk, quiet, cars});
+  const QCommandLineOption news(QStringLiteral("news"), QStringLiteral("Articles that command 10012 lists (default 25)."),
+                                QStringLiteral("N"));
+  const QCommandLineOption failFirst(QStringLiteral("fail-first"),
+                                     QStringLiteral("The first request of each of these commands answers "
+                                                    "\"服务暂不可用\" (comma-separated, e.g. 40001,10012)."),
+                                     QStringLiteral("cmds"));
+  parser.addOptions({host, port, data, apk, quiet, cars, news, failFirst});
   parser.process(app);
 
   kvr::server::ProtocolServer server;
@@ -60,6 +66,16 @@ int main(int argc, char** argv) {
     }
     server.useGeneratedCars(count);
   }
+  if (parser.isSet(news)) {
+    bool ok = false;
+    const int count = parser.value(news).toInt(&ok);
+    if (!ok || count < 0 || count > 10000) {
+      std::fprintf(stderr, "kvr-server: --news wants a whole number from 0 to 10000\n");
+      return 2;
+    }
+    server.setNewsCount(count);
+  }
+  if (parser.isSet(failFirst)) server.setFailFirst(parser.value(failFirst).split(QLatin1Char(','), Qt::SkipEmptyParts));
   server.setApkVersion(parser.value(apk));
   if (parser.isSet(quiet)) server.setLogSink(nullptr);
 
