@@ -5,6 +5,7 @@
 #include "app/core/DataService.h"
 #include "member/KVRAboutViewController.h"
 #include "member/KVRMessageListViewController.h"
+#include "member/KVRNewsViewController.h"
 #include "member/KVRSettingViewController.h"
 #include "platform/Application.h"
 #include "platform/Images.h"
@@ -380,7 +381,9 @@ void KVRMySettingViewController::didSelectRow(IndexPath index) {
         DataService::alertMessage(QStringLiteral("加载中..."));
         return;
     }
-    if (index.section == 1) {
+    if (index.section == 0 && index.row == 4) {
+        push(new KVRNewsViewController, QStringLiteral("澜途达资讯"));
+    } else if (index.section == 1) {
         if (index.row == 0) {
             auto* settings = new KVRSettingViewController;
             settings->setCardType(m_myInfo ? m_myInfo->cardType() : QString());
@@ -393,7 +396,7 @@ void KVRMySettingViewController::didSelectRow(IndexPath index) {
     } else if (index.section == 2) {
         DataService::logout();
     }
-    // The rest of section 0 (records, appeals, account, coupons, news) opens
+    // The rest of section 0 (records, appeals, account, coupons) opens
     // screens that are not built yet.
 }
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev
-  qt6-positioning-dev libqt6positioning6-plugins
+  qt6-positioning-dev libqt6positioning6-plugins qt6-webengine-dev
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin libglib2.0-bin
   espeak-ng
   libsimdjson-dev libcpp-httplib-dev libboost-graph-dev

@@ -1,10 +1,12 @@
 #include "app/core/AppDelegate.h"
 #include "platform/Application.h"
+#include "platform/web/WebView.h"
 
 #include <QApplication>
 #include <QIcon>
 
 int main(int argc, char** argv) {
+    kvr::WebView::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kvr"));
     QApplication::setOrganizationName(QStringLiteral("kvr"));

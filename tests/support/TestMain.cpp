@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
+#include "platform/web/WebView.h"
 
 namespace {
 class PictureOnFailure : public testing::EmptyTestEventListener {
@@ -28,6 +29,7 @@ class PictureOnFailure : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    kvr::WebView::prepareApplication();
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     kvr::Settings::setOverride(QString::fromLatin1(kvr::Settings::Animations), QStringLiteral("0"));

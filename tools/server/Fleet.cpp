@@ -40,6 +40,7 @@ std::optional<QList<QJsonObject>> objectsOf(const QJsonObject& sample, const cha
 struct Window {
   std::optional<GeoCoord> from;
   std::optional<double> radius;
+  bool unknownPosition = false;  // 0,0: a client without a fix; no distances, ordered by plate
   bool paged = false;
   qint64 pageIndex = 1;
   qint64 pageSize = 0;
@@ -63,6 +64,10 @@ std::optional<Window> readWindow(const Call& c, QString* error) {
       *error = QStringLiteral("经纬度参数无效：lng 和 lat 须同时给出，且为有效的经度和纬度数值");
       return std::nullopt;
     }
+    if (w.from->lat == 0 && w.from->lng == 0) {
+      w.from.reset();
+      w.unknownPosition = true;
+    }
   }
   if (c.params.contains(kDistance)) {
     bool ok = false;
@@ -71,7 +76,7 @@ std::optional<Window> readWindow(const Call& c, QString* error) {
       *error = QStringLiteral("距离参数无效：distance 须为不小于 0 的米数");
       return std::nullopt;
     }
-    if (!w.from) {
+    if (!w.from && !w.unknownPosition) {
       *error = QStringLiteral("按距离筛选需要经纬度：请同时给出 lng 和 lat");
       return std::nullopt;
     }
@@ -116,13 +121,18 @@ QJsonArray arrange(const QList<Place>& places, const Window& w) {
   for (const Place& p : places) {
     std::optional<double> m;
     if (w.from && p.position) m = metresBetween(*w.from, *p.position);
-    if (w.radius && !(m && *m <= *w.radius)) continue;
+    if (w.radius && w.from && !(m && *m <= *w.radius)) continue;
     kept.append({&p, m});
   }
   if (w.from) {
     std::stable_sort(kept.begin(), kept.end(), [](const Measured& a, const Measured& b) {
       if (a.metres && b.metres) return *a.metres < *b.metres;
       return a.metres.has_value() && !b.metres.has_value();
+    });
+  } else if (w.unknownPosition) {
+    std::stable_sort(kept.begin(), kept.end(), [](const Measured& a, const Measured& b) {
+      return a.place->record.value(QStringLiteral("numberPlate")).toString() <
+             b.place->record.value(QStringLiteral("numberPlate")).toString();
     });
   }
   qint64 first = 0, end = kept.size();

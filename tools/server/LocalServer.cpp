@@ -177,6 +177,10 @@ void LocalServer::handleAll(Handler handler) {
         for (const auto& [k, v] : fields) r.form.insert(fromStd(k), fromStd(v));
       }
     }
+    // A GET's fields come in its query.
+    if (rq.method == "GET")
+      for (const auto& [k, v] : rq.params) r.form.insert(fromStd(k), fromStd(v));
+    r.host = fromStd(rq.get_header_value("Host"));
     r.method = bytes(rq.method);
     r.path = fromStd(rq.path);
     while (r.path.startsWith(u'/')) r.path.remove(0, 1);

@@ -164,6 +164,10 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"50005", true, &ProtocolServer::cmdReservePile},
     {"50006", true, &ProtocolServer::cmdCancelPile},
     {"50008", true, &ProtocolServer::cmdOpenPile},
+    {"10012", true, &ProtocolServer::cmdNews},
+    {"40001", true, &ProtocolServer::cmdServicePoints},
+    {"90001", true, &ProtocolServer::cmdInspectionSubmit},
+    {"90002", true, &ProtocolServer::cmdInspection},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {
@@ -175,6 +179,7 @@ const ProtocolServer::Path ProtocolServer::kPaths[] = {
     {"app/file/upload_photo.json", &ProtocolServer::pathUploadPhoto},
     {"app/file/download", &ProtocolServer::pathDownload},
     {"comment/AppDownload", &ProtocolServer::pathAppDownload},
+    {"news/", &ProtocolServer::pathNews},  // a folder: every path under it
 };
 
 const QStringList ProtocolServer::kMemberKeys = {
@@ -277,6 +282,7 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
   auto fleet = std::make_unique<Fleet>();
   QString fleetError;
   if (!fleet->load(root, &fleetError)) return fail(fleetError);
+  if (!loadInspections(root, error)) return false;
 
   sample_ = root;
   doorsClosed_.clear();
@@ -371,7 +377,8 @@ HttpAnswer ProtocolServer::handle(const http::Request& rq) {
   HttpAnswer resp;
   const PathFn* fn = nullptr;
   for (const Path& p : kPaths) {
-    if (rq.path == QLatin1String(p.path)) fn = &p.fn;
+    const QLatin1String path(p.path);
+    if (path.endsWith(QLatin1Char('/')) ? rq.path.startsWith(path) : rq.path == path) fn = &p.fn;
   }
   if (fn) {
     resp = (this->*(*fn))(rq, &note);
@@ -400,6 +407,7 @@ HttpAnswer ProtocolServer::pathService(const http::Request& rq, QString* note) {
   for (const Command& cmd : kCommands) {
     if (c.cmd != QLatin1String(cmd.cmd)) continue;
     if (cmd.needsSession && !c.member) return answer(Reply::expired(kNoSession), note);
+    if (takeFailFirst(c.cmd)) return answer(Reply::fail(QStringLiteral("服务暂不可用")), note);
     return answer((this->*cmd.fn)(c), note);
   }
   return answer(Reply::fail(QStringLiteral("未知命令")), note);

@@ -134,6 +134,11 @@ class ProtocolServer : public QObject {
   // Replaces the sample cars by count generated ones (see generatedCars in Fleet.h).
   void useGeneratedCars(int count);
 
+  // Articles that command 10012 lists (default 25); 0 lists none.
+  void setNewsCount(int count) { newsCount_ = count; }
+  // The first request of each of these commands answers 0 "服务暂不可用".
+  void setFailFirst(const QStringList& cmds);
+
   // Values of these keys never reach the log.
   static bool isSecretKey(const QString& key);
   // A log line's text with control characters (and the backslash) written as \xHH, so
@@ -166,6 +171,7 @@ class ProtocolServer : public QObject {
   HttpAnswer pathUploadPhoto(const http::Request& rq, QString* note);
   HttpAnswer pathDownload(const http::Request& rq, QString* note);
   HttpAnswer pathAppDownload(const http::Request& rq, QString* note);
+  HttpAnswer pathNews(const http::Request& rq, QString* note);  // news/<id>.html, news/<id>.svg
 
   // Commands (app/service.json).
   Reply cmdVersion(Call& c);         // 30001
@@ -196,6 +202,19 @@ class ProtocolServer : public QObject {
   void releaseExpiredPiles();
   void setPileState(const QString& stationId, const QString& pileId, const QString& state);
   QString newReservationId() const;
+  Reply cmdNews(Call& c);            // 10012
+  Reply cmdServicePoints(Call& c);   // 40001
+  Reply cmdInspection(Call& c);      // 90002
+  Reply cmdInspectionSubmit(Call& c);  // 90001
+
+  // An inspected car: its items as 90002 lists them; a locked car refuses submissions.
+  struct Inspection {
+    QJsonArray items;
+    bool locked = false;
+  };
+  bool loadInspections(const QJsonObject& sample, QString* error);
+  QJsonObject newsItem(int id, const QString& host) const;
+  bool takeFailFirst(const QString& cmd);
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
@@ -221,6 +240,9 @@ class ProtocolServer : public QObject {
   std::function<QDateTime()> now_;
   QHash<QString, bool> doorsClosed_;  // by rentNum: the last door command closed them
   std::optional<int> hold_;
+  int newsCount_ = 25;
+  QSet<QString> failFirst_;
+  QHash<QString, Inspection> inspections_;  // by VIN
 };
 
 }  // namespace kvr::server

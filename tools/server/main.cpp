@@ -39,7 +39,13 @@ int main(int argc, char** argv) {
                                 QStringLiteral("Hold new car and pile reservations for SECONDS instead of their own hold "
                                                "(to try their expiry)."),
                                 QStringLiteral("SECONDS"));
-  parser.addOptions({host, port, data, apk, quiet, cars, hold});
+  const QCommandLineOption news(QStringLiteral("news"), QStringLiteral("Articles that command 10012 lists (default 25)."),
+                                QStringLiteral("N"));
+  const QCommandLineOption failFirst(QStringLiteral("fail-first"),
+                                     QStringLiteral("The first request of each of these commands answers "
+                                                    "\"服务暂不可用\" (comma-separated, e.g. 40001,10012)."),
+                                     QStringLiteral("cmds"));
+  parser.addOptions({host, port, data, apk, quiet, cars, hold, news, failFirst});
   parser.process(app);
 
   kvr::server::ProtocolServer server;
@@ -73,6 +79,12 @@ int main(int argc, char** argv) {
     }
     server.setHoldSeconds(seconds);
   }
+  if (parser.isSet(news)) {
+    const int count = parser.value(news).toInt(&ok);
+    if (!ok || count < 0 || count > 10000) {
+      std::fprintf(stderr, "kvr-server: --news wants a whole number from 0 to 10000\n");
+    server.setNewsCount(count);
+  if (parser.isSet(failFirst)) server.setFailFirst(parser.value(failFirst).split(QLatin1Char(','), Qt::SkipEmptyParts));
   server.setApkVersion(parser.value(apk));
   if (parser.isSet(quiet)) server.setLogSink(nullptr);
 
