@@ -127,6 +127,11 @@ class ProtocolServer : public QObject {
   const Fleet& fleet() const { return *fleet_; }
   // Replaces the sample cars by count generated ones (see generatedCars in Fleet.h).
   void useGeneratedCars(int count);
+  // Ends the holds and lock windows that are over at now(): a hold's car is free again, a
+  // lock window's car is rented by its member.
+  void settleReservations();
+  // Starts the member's rental of a car (a car record of the fleet).
+  void startRental(Member& m, const QJsonObject& car);
 
   // Values of these keys never reach the log.
   static bool isSecretKey(const QString& key);
@@ -177,10 +182,17 @@ class ProtocolServer : public QObject {
   Reply cmdMessages(Call& c);        // 70001
   Reply cmdDeleteMessages(Call& c);  // 70002
   Reply cmdReadMessage(Call& c);     // 70005
-  Reply cmdReservations(Call& c);    // 60001
+  Reply cmdReservations(Call& c);    // 60001 (Reservations.cpp)
+  Reply cmdReserve(Call& c);              // 50001
+  Reply cmdCancelReservation(Call& c);    // 50002
+  Reply cmdOpenLock(Call& c);             // 50003
   Reply cmdRentals(Call& c);         // 60004
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
+  // The call's memberId is the session's own.
+  bool isSessionMember(const Call& c) const;
+  // The fleet car's state becomes `to` when it is `from` ("" = any).
+  void setCarState(const QString& vin, const QString& from, const QString& to);
   bool codeValid(const QString& mobile, const QString& code) const;
   QByteArray generatedPhoto(const Member& m) const;
   static HttpAnswer answer(const Reply& r, QString* note);
