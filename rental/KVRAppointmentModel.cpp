@@ -1,6 +1,12 @@
 #include "rental/KVRAppointmentModel.h"
 
 #include "app/core/DataService.h"
+#include "platform/Clock.h"
+#include "platform/ServerTime.h"
+#include "platform/UserDefaults.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace kvr {
 
@@ -8,6 +14,46 @@ KVRAppointmentModel::KVRAppointmentModel(const QVariantMap& dic) {
     dicToObject(dic);
     if (dic.contains(QStringLiteral("id")))
         m_I_D = dic.value(QStringLiteral("id"));
+    startCountdown();
+}
+
+void KVRAppointmentModel::startCountdown() {
+    const QString id = I_D();
+    m_lockOpened = !id.isEmpty() && DataService::buttonEnabledWithKeyString(lockKey(id));
+    const auto now = ServerTime::parse(currentTime());
+    const auto end = ServerTime::parse(m_lockOpened ? UserDefaults::value(windowKey(id)).toString() : endTime());
+    if (!now || !end)
+        return;
+    const qint64 left = now->secsTo(*end);
+    m_deadline = Clock::now().addSecs(left);
+    m_remaining = int(std::clamp<qint64>(left, 0, INT_MAX));
+}
+
+KVRAppointmentModel::Count KVRAppointmentModel::count(const QDateTime& now) {
+    if (!m_deadline)
+        return Count::Unknown;
+    const qint64 ms = now.msecsTo(*m_deadline);
+    // Whole seconds, rounded down also below zero.
+    const qint64 left = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    if (left < 0) {
+        m_remaining = 0;
+        return Count::Over;
+    }
+    m_remaining = int(std::min<qint64>(left, INT_MAX));
+    return Count::Running;
+}
+
+void KVRAppointmentModel::openLock() {
+    constexpr int kWindow = 180;
+    const QString id = I_D();
+    if (!id.isEmpty()) {
+        DataService::persistentButtonEnabled(true, lockKey(id));
+        if (const auto start = ServerTime::parse(startTime()))
+            UserDefaults::setValue(windowKey(id), ServerTime::format(start->addSecs(1985 - m_remaining)));
+    }
+    m_lockOpened = true;
+    m_deadline = Clock::now().addSecs(kWindow);
+    m_remaining = kWindow;
 }
 
 bool KVRAppointmentModel::isPile() const {
