@@ -25,14 +25,14 @@ void KVRAppointmentModel::startCountdown() {
     if (!now || !end)
         return;
     const qint64 left = now->secsTo(*end);
-    m_deadline = Clock::now().addSecs(left);
+    m_deadline = Clock::now().toMSecsSinceEpoch() + left * 1000;
     m_remaining = int(std::clamp<qint64>(left, 0, INT_MAX));
 }
 
-KVRAppointmentModel::Count KVRAppointmentModel::count(const QDateTime& now) {
+KVRAppointmentModel::Count KVRAppointmentModel::count(qint64 nowMs) {
     if (!m_deadline)
         return Count::Unknown;
-    const qint64 ms = now.msecsTo(*m_deadline);
+    const qint64 ms = *m_deadline - nowMs;
     // Whole seconds, rounded down also below zero.
     const qint64 left = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
     if (left < 0) {
@@ -48,11 +48,18 @@ void KVRAppointmentModel::openLock() {
     const QString id = I_D();
     if (!id.isEmpty()) {
         DataService::persistentButtonEnabled(true, lockKey(id));
-        if (const auto start = ServerTime::parse(startTime()))
+        // 185 s after the server's now: for the usual 30-minute hold that is the
+        // start plus 1985 s less the seconds left; from the hold's end it holds
+        // for holds of any length.
+        const auto end = ServerTime::parse(endTime());
+        const auto start = ServerTime::parse(startTime());
+        if (end)
+            UserDefaults::setValue(windowKey(id), ServerTime::format(end->addSecs(185 - m_remaining)));
+        else if (start)
             UserDefaults::setValue(windowKey(id), ServerTime::format(start->addSecs(1985 - m_remaining)));
     }
     m_lockOpened = true;
-    m_deadline = Clock::now().addSecs(kWindow);
+    m_deadline = Clock::now().toMSecsSinceEpoch() + kWindow * 1000;
     m_remaining = kWindow;
 }
 

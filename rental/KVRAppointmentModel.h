@@ -1,7 +1,6 @@
 #pragma once
 #include "app/core/BaseModel.h"
 
-#include <QDateTime>
 #include <memory>
 #include <optional>
 
@@ -34,12 +33,14 @@ public:
     // Whole seconds left at the last count, 0 once over.
     int remaining() const { return m_remaining; }
     enum class Count { Running, Over, Unknown };
-    // Counts again at now: Over once now is a whole second past the deadline
-    // (the last count showed 0), Unknown without readable times.
-    Count count(const QDateTime& now);
-    // A lock answer came: keeps the flag and the window's end (the hold's
-    // start plus 1985 s less the seconds that were left), and counts the
-    // 180-second window from now. An empty id stores nothing.
+    // Counts again at now (the Clock's, in ms since the epoch): Over once now
+    // is a whole second past the deadline (the last count showed 0), Unknown
+    // without readable times.
+    Count count(qint64 nowMs);
+    // A lock answer came: keeps the flag and the window's end (185 s after
+    // the server's now, that is the hold's end less the seconds that were
+    // left), and counts the 180-second window from now. An empty id stores
+    // nothing.
     void openLock();
 
 protected:
@@ -49,7 +50,7 @@ private:
     void startCountdown();
 
     bool m_lockOpened = false;
-    std::optional<QDateTime> m_deadline;
+    std::optional<qint64> m_deadline;   // ms since the epoch
     int m_remaining = 0;
 
     KVR_PROPERTY(I_D, I_D)

@@ -147,7 +147,7 @@ void KVRAppointmentViewController::timerFireMethod() {
 }
 
 void KVRAppointmentViewController::countDown() {
-    const QDateTime now = Clock::now();
+    const qint64 now = Clock::now().toMSecsSinceEpoch();
     QList<KVRAppointmentModelPtr> over;
     for (const KVRAppointmentModelPtr& r : m_appointmentCarList->records())
         if (r->count(now) == KVRAppointmentModel::Count::Over)
@@ -194,11 +194,8 @@ KVRAppointmentModelPtr KVRAppointmentViewController::currentCar(const KVRAppoint
 }
 
 void KVRAppointmentViewController::removeCar(const KVRAppointmentModelPtr& record) {
-    const KVRAppointmentModelPtr current = currentCar(record);
-    if (!current)
-        return;
     QList<KVRAppointmentModelPtr> kept = m_appointmentCarList->records();
-    kept.removeAll(current);
+    kept.removeAll(record);
     m_appointmentCarList->refill(std::move(kept));
 }
 
@@ -216,46 +213,41 @@ void KVRAppointmentViewController::openLock(const KVRAppointmentModelPtr& record
 }
 
 void KVRAppointmentViewController::sendLock(const KVRAppointmentModelPtr& record) {
-    // A second alert confirmed while the first lock runs sends nothing more.
-    const QString key = keyOf(*record);
-    if (record->isLockOpened() || m_inFlight.contains(key))
-        return;
-    m_inFlight.insert(key);
-    showRows();
-    QPointer<KVRAppointmentViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("50003")},
-                              {QStringLiteral("memberId"), DataService::getPkCode().value(1)},
-                              {QStringLiteral("vin"), record->vin()}},
-                             [self, record, key](bool ok, const Answer& answer) {
-                                 DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                 if (!self)
-                                     return;
-                                 self->m_inFlight.remove(key);
-                                 const KVRAppointmentModelPtr current = self->currentCar(record);
-                                 if (ok && current && !current->isLockOpened())
-                                     current->openLock();
-                                 self->showRows();
-                             });
+    send(record,
+         {{QStringLiteral("cmd"), QStringLiteral("50003")},
+          {QStringLiteral("memberId"), DataService::getPkCode().value(1)},
+          {QStringLiteral("vin"), record->vin()}},
+         [](KVRAppointmentViewController*, const KVRAppointmentModelPtr& current) {
+             // A window already running keeps its end.
+             if (!current->isLockOpened())
+                 current->openLock();
+         });
 }
 
 void KVRAppointmentViewController::cancelReservation(const KVRAppointmentModelPtr& record) {
+    if (!record)
+        return;
+    send(record, {{QStringLiteral("cmd"), QStringLiteral("50002")}, {QStringLiteral("scheduleId"), record->I_D()}},
+         [](KVRAppointmentViewController* self, const KVRAppointmentModelPtr& current) { self->removeCar(current); });
+}
+
+void KVRAppointmentViewController::send(const KVRAppointmentModelPtr& record, const Params& params,
+                                        std::function<void(KVRAppointmentViewController*, const KVRAppointmentModelPtr&)> done) {
+    // Also a second alert confirmed while the first lock runs sends nothing.
     if (!record || record->isLockOpened() || isInFlight(*record))
         return;
     const QString key = keyOf(*record);
     m_inFlight.insert(key);
     showRows();
     QPointer<KVRAppointmentViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("50002")},
-                              {QStringLiteral("scheduleId"), record->I_D()}},
-                             [self, record, key](bool ok, const Answer& answer) {
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
+                             [self, record, key, done](bool ok, const Answer& answer) {
                                  DataService::alertMessage(answer.value(QStringLiteral("msg")));
                                  if (!self)
                                      return;
                                  self->m_inFlight.remove(key);
-                                 if (ok)
-                                     self->removeCar(record);
+                                 if (const KVRAppointmentModelPtr current = self->currentCar(record); ok && current)
+                                     done(self, current);
                                  self->showRows();
                              });
 }

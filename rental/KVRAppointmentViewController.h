@@ -1,10 +1,12 @@
 #pragma once
+#include "app/core/DataService.h"
 #include "app/core/KVRBaseViewController.h"
 #include "platform/SharedList.h"
 #include "platform/TableView.h"
 #include "rental/KVRAppointmentModel.h"
 
 #include <QSet>
+#include <functional>
 
 namespace kvr {
 
@@ -64,6 +66,11 @@ private:
     KVRAppointmentModelPtr currentCar(const KVRAppointmentModelPtr& record) const;
     void removeCar(const KVRAppointmentModelPtr& record);
     void sendLock(const KVRAppointmentModelPtr& record);
+    // Sends a command of one reservation, whose buttons stay off while it
+    // runs; every answer's msg is toasted. On success, while the list exists
+    // and still holds the reservation, done() gets its current record.
+    void send(const KVRAppointmentModelPtr& record, const Params& params,
+              std::function<void(KVRAppointmentViewController*, const KVRAppointmentModelPtr&)> done);
     void showRows();
     void reload();
     bool isOnStack() const;

@@ -215,6 +215,7 @@ TEST_F(MeTabTest, AvatarAndAccountBeforeTheMemberRecordOnlySayLoading) {
 TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
     fake.answerCmd("10005", Reply::ok(QJsonObject{{"member", member("1")}}));
     fake.answerCmd("70001", listAnswer(threeMessages()));
+    fake.answerCmd("60001", listAnswer({}));  // the reservation list loads its own
     openMeTab();
     struct Case {
         const char* what;

@@ -295,14 +295,15 @@ TEST_F(AppointmentsTest, TwoLocksKeepTheirOwnWindowEnds) {
     confirmLock(0);
     ASSERT_TRUE(waitForCommand("50003"));
     settle();
-    advance(10000);  // r2 now has 590 s left
+    advance(10000);  // r2 now has 590 s left of its 20 minutes
     confirmLock(1);
     ASSERT_TRUE(waitForCommand("50003", 2));
     settle();
     EXPECT_EQ(UserDefaults::value("openDoor3Time/r1").toString(), "2026-12-17 10:13:05");
-    EXPECT_EQ(UserDefaults::value("openDoor3Time/r2").toString(), "2026-12-17 10:23:15");
+    // A 20-minute hold: its window too ends 185 s after the server's now (10:10:10).
+    EXPECT_EQ(UserDefaults::value("openDoor3Time/r2").toString(), "2026-12-17 10:13:15");
     reloadWith({car("r1", "a", "2026-12-17 10:00:00", "2026-12-17 10:30:00", "2026-12-17 10:11:00"),
-                car("r2", "b", "2026-12-17 10:00:00", "2026-12-17 10:20:00", "2026-12-17 10:21:00")});
+                car("r2", "b", "2026-12-17 10:00:00", "2026-12-17 10:20:00", "2026-12-17 10:11:00")});
     EXPECT_EQ(remaining(0), "剩余时间：2 分钟 5 秒");
     EXPECT_EQ(remaining(1), "剩余时间：2 分钟 15 秒");
 }
