@@ -13,6 +13,7 @@
 #include "platform/Settings.h"
 #include "platform/ShareService.h"
 #include "platform/Widgets.h"
+#include "rental/KVRAppointmentViewController.h"
 #include "rental/KVRMyCarViewController.h"
 
 #include <QPainter>
@@ -360,7 +361,10 @@ void KVRMySettingViewController::userInfoAction() {
 }
 
 void KVRMySettingViewController::orderAction() {
-    // The reservation list is not built yet.
+    auto* list = new KVRAppointmentViewController;
+    list->setAppointmentCarList(m_orderCarList);
+    list->setAppointmentStationList(m_orderStationList);
+    push(list, QStringLiteral("我的预约"));
 }
 
 void KVRMySettingViewController::myCarAction() {

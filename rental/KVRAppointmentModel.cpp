@@ -1,6 +1,12 @@
 #include "rental/KVRAppointmentModel.h"
 
 #include "app/core/DataService.h"
+#include "platform/Clock.h"
+#include "platform/ServerTime.h"
+#include "platform/UserDefaults.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace kvr {
 
@@ -8,6 +14,53 @@ KVRAppointmentModel::KVRAppointmentModel(const QVariantMap& dic) {
     dicToObject(dic);
     if (dic.contains(QStringLiteral("id")))
         m_I_D = dic.value(QStringLiteral("id"));
+    startCountdown();
+}
+
+void KVRAppointmentModel::startCountdown() {
+    const QString id = I_D();
+    m_lockOpened = !id.isEmpty() && DataService::buttonEnabledWithKeyString(lockKey(id));
+    const auto now = ServerTime::parse(currentTime());
+    const auto end = ServerTime::parse(m_lockOpened ? UserDefaults::value(windowKey(id)).toString() : endTime());
+    if (!now || !end)
+        return;
+    const qint64 left = now->secsTo(*end);
+    m_deadline = Clock::now().toMSecsSinceEpoch() + left * 1000;
+    m_remaining = int(std::clamp<qint64>(left, 0, INT_MAX));
+}
+
+KVRAppointmentModel::Count KVRAppointmentModel::count(qint64 nowMs) {
+    if (!m_deadline)
+        return Count::Unknown;
+    const qint64 ms = *m_deadline - nowMs;
+    // Whole seconds, rounded down also below zero.
+    const qint64 left = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    if (left < 0) {
+        m_remaining = 0;
+        return Count::Over;
+    }
+    m_remaining = int(std::min<qint64>(left, INT_MAX));
+    return Count::Running;
+}
+
+void KVRAppointmentModel::openLock() {
+    constexpr int kWindow = 180;
+    const QString id = I_D();
+    if (!id.isEmpty()) {
+        DataService::persistentButtonEnabled(true, lockKey(id));
+        // 185 s after the server's now: for the usual 30-minute hold that is the
+        // start plus 1985 s less the seconds left; from the hold's end it holds
+        // for holds of any length.
+        const auto end = ServerTime::parse(endTime());
+        const auto start = ServerTime::parse(startTime());
+        if (end)
+            UserDefaults::setValue(windowKey(id), ServerTime::format(end->addSecs(185 - m_remaining)));
+        else if (start)
+            UserDefaults::setValue(windowKey(id), ServerTime::format(start->addSecs(1985 - m_remaining)));
+    }
+    m_lockOpened = true;
+    m_deadline = Clock::now().toMSecsSinceEpoch() + kWindow * 1000;
+    m_remaining = kWindow;
 }
 
 bool KVRAppointmentModel::isPile() const {

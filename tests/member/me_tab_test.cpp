@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "platform/ShareService.h"
 #include "platform/UserDefaults.h"
+#include "rental/KVRAppointmentViewController.h"
 
 using namespace kvr;
 using namespace kvr::test;
@@ -214,6 +215,7 @@ TEST_F(MeTabTest, AvatarAndAccountBeforeTheMemberRecordOnlySayLoading) {
 TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
     fake.answerCmd("10005", Reply::ok(QJsonObject{{"member", member("1")}}));
     fake.answerCmd("70001", listAnswer(threeMessages()));
+    fake.answerCmd("60001", listAnswer({}));  // the reservation list loads its own
     openMeTab();
     struct Case {
         const char* what;
@@ -227,7 +229,8 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
          "我的消息"},
         {"设置", [&] { return menuRow(1, 0); }, "kvr::KVRSettingViewController", "设置"},
         {"关于", [&] { return menuRow(1, 2); }, "kvr::KVRAboutViewController", "关于澜途达"},
-        {"我的预约", [&] { return byName<QWidget>("orderButton", me); }, nullptr, nullptr},
+        {"我的预约", [&] { return byName<QWidget>("orderButton", me); }, "kvr::KVRAppointmentViewController",
+         "我的预约"},
         {"我的车辆", [&] { return byName<QWidget>("myCarButton", me); }, nullptr, nullptr},
         {"租车记录", [&] { return menuRow(0, 0); }, nullptr, nullptr},
         {"我的申诉", [&] { return menuRow(0, 1); }, nullptr, nullptr},
@@ -253,6 +256,10 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
             EXPECT_EQ(settings->cardType(), "1");
         if (auto* list = qobject_cast<KVRMessageListViewController*>(screen))
             EXPECT_EQ(list->messageListArr(), me->messageList());
+        if (auto* reservations = qobject_cast<KVRAppointmentViewController*>(screen)) {
+            EXPECT_EQ(reservations->appointmentCarList(), me->orderCarList());
+            EXPECT_EQ(reservations->appointmentStationList(), me->orderStationList());
+        }
         EXPECT_FALSE(meNav()->viewControllers().isEmpty());
         back();
         EXPECT_EQ(top(), me);

@@ -43,6 +43,8 @@ class Fleet {
   void setCars(QList<FleetCar> cars) { cars_ = std::move(cars); }
 
   const QList<FleetCar>& cars() const { return cars_; }
+  // The car with this VIN, to change its state; null when there is none.
+  FleetCar* car(const QString& vin);
   const QList<FleetStation>& stations() const { return stations_; }
   FleetStation* station(const QString& id);
 

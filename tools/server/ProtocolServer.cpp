@@ -156,6 +156,9 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"70002", true, &ProtocolServer::cmdDeleteMessages},
     {"70005", true, &ProtocolServer::cmdReadMessage},
     {"60001", true, &ProtocolServer::cmdReservations},
+    {"50001", true, &ProtocolServer::cmdReserve},
+    {"50002", true, &ProtocolServer::cmdCancelReservation},
+    {"50003", true, &ProtocolServer::cmdOpenLock},
     {"60004", true, &ProtocolServer::cmdRentals},
     {"50004", true, &ProtocolServer::cmdDoors},
     {"40009", true, &ProtocolServer::cmdPickUpTime},
@@ -722,24 +725,6 @@ Reply ProtocolServer::cmdReadMessage(Call& c) {
   m.insert(QStringLiteral("isRead"), QStringLiteral("0"));
   c.member->messages.replace(found->first(), m);
   return Reply::ok();
-}
-
-Reply ProtocolServer::cmdReservations(Call& c) {
-  // Holds count down from the server's "now"; the sample's hold ends 30 minutes after the start.
-  releaseExpiredPiles();
-  const QDateTime now = this->now();
-  QJsonArray list;
-  for (const QJsonValue& v : c.member->reservations) {
-    QJsonObject r = v.toObject();
-    if (!r.contains(QStringLiteral("startTime"))) {
-      r.insert(QStringLiteral("startTime"), ServerTime::format(now));
-      r.insert(QStringLiteral("endTime"), ServerTime::format(now.addSecs(30 * 60)));
-    }
-    r.insert(QStringLiteral("currentTime"), ServerTime::format(now));
-    list.append(r);
-  }
-  c.member->reservations = list;
-  return Reply::ok(QJsonObject{{QStringLiteral("list"), list}});
 }
 
 QDateTime ProtocolServer::now() const {

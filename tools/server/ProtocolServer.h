@@ -133,6 +133,11 @@ class ProtocolServer : public QObject {
   bool doorsClosed(const QString& rentNum) const { return doorsClosed_.value(rentNum); }
   // Replaces the sample cars by count generated ones (see generatedCars in Fleet.h).
   void useGeneratedCars(int count);
+  // Ends the holds and lock windows that are over at now(): a hold's car is free again, a
+  // lock window's car is rented by its member.
+  void settleReservations();
+  // Starts the member's rental of a car (a car record of the fleet).
+  void startRental(Member& m, const QJsonObject& car);
 
   // Articles that command 10012 lists (default 25); 0 lists none.
   void setNewsCount(int count) { newsCount_ = count; }
@@ -189,7 +194,10 @@ class ProtocolServer : public QObject {
   Reply cmdMessages(Call& c);        // 70001
   Reply cmdDeleteMessages(Call& c);  // 70002
   Reply cmdReadMessage(Call& c);     // 70005
-  Reply cmdReservations(Call& c);    // 60001
+  Reply cmdReservations(Call& c);    // 60001 (Reservations.cpp)
+  Reply cmdReserve(Call& c);              // 50001
+  Reply cmdCancelReservation(Call& c);    // 50002
+  Reply cmdOpenLock(Call& c);             // 50003
   Reply cmdRentals(Call& c);         // 60004
   Reply cmdDoors(Call& c);           // 50004 (Doors.cpp)
   Reply cmdPickUpTime(Call& c);      // 40009 (CarPage.cpp)
@@ -217,6 +225,10 @@ class ProtocolServer : public QObject {
   bool takeFailFirst(const QString& cmd);
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
+  // The call's memberId is the session's own.
+  bool isSessionMember(const Call& c) const;
+  // The fleet car's state becomes `to` when it is `from` ("" = any).
+  void setCarState(const QString& vin, const QString& from, const QString& to);
   bool codeValid(const QString& mobile, const QString& code) const;
   QByteArray generatedPhoto(const Member& m) const;
   static HttpAnswer answer(const Reply& r, QString* note);

@@ -138,7 +138,10 @@ def make_cars(stations):
     spare["remark"] = "备用车"
     test_drive["numberPlate"] += "（试驾）"
     test_drive["remark"] = "试驾车"
-    next(c for c in cars if c["state"] == "2")["numberPlate"] += "(试驾)"
+    reserved = [c for c in cars if c["state"] == "2"]
+    reserved[0]["numberPlate"] += "(试驾)"
+    # The car the sample member 13912345678 has reserved (reservation 9001).
+    reserved[1]["numberPlate"] = "苏A·D1234(备用)"
     lost.update(baiduLat="未知", baiduLng="", address="位置未知", remark="定位终端故障")
     unreported.update(electricity="", mileage="", remark="电量未上报")
     return cars

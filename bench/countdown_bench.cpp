@@ -1,0 +1,52 @@
+// One tick of the reservation list's countdown with 1,000 car reservations,
+// offscreen: every record recounted from its deadline and the rows in view
+// shown again.
+#include <benchmark/benchmark.h>
+
+#include "bench/WidgetBenchMain.h"
+
+#include "platform/TableView.h"
+#include "rental/KVRAppointmentViewController.h"
+
+namespace {
+
+using namespace kvr;
+
+QList<KVRAppointmentModelPtr> thousandHolds() {
+    QList<KVRAppointmentModelPtr> out;
+    out.reserve(1000);
+    for (int i = 0; i < 1000; ++i) {
+        // Holds of 1 to 10 hours, so that none ends while the figure runs.
+        const int hours = 1 + i % 10;
+        out.append(std::make_shared<KVRAppointmentModel>(
+            QVariantMap{{"id", QString::number(9000 + i)},
+                        {"type", "0"},
+                        {"vin", QStringLiteral("LKVRS16E%1").arg(1000 + i, 9, 10, QLatin1Char('0'))},
+                        {"numberPlate", QStringLiteral("苏A·D%1(备用)").arg(1000 + i)},
+                        {"electricity", QString::number(i % 101)},
+                        {"mileage", QStringLiteral("%1.5").arg(i % 150)},
+                        {"startTime", "2026-12-17 10:00:00"},
+                        {"endTime", QStringLiteral("2026-12-17 %1:00:00").arg(10 + hours)},
+                        {"currentTime", "2026-12-17 10:00:00"}}));
+    }
+    return out;
+}
+
+void BM_CountdownTick(benchmark::State& state) {
+    auto list = std::make_shared<SharedList<KVRAppointmentModel>>();
+    KVRAppointmentViewController screen;
+    screen.setAppointmentCarList(list);
+    screen.resize(375, 667);
+    screen.loadViewIfNeeded();
+    screen.show();
+    list->refill(thousandHolds());
+    for (auto _ : state)
+        screen.countDown();
+    state.counters["records"] = double(list->size());
+    state.counters["live_rows"] = double(screen.appointmentView()->visibleCells().size());
+}
+BENCHMARK(BM_CountdownTick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+KVR_WIDGET_BENCHMARK_MAIN()
