@@ -157,6 +157,8 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"70005", true, &ProtocolServer::cmdReadMessage},
     {"60001", true, &ProtocolServer::cmdReservations},
     {"60004", true, &ProtocolServer::cmdRentals},
+    {"40003", true, &ProtocolServer::cmdAreas},
+    {"50009", true, &ProtocolServer::cmdFee},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {

@@ -179,6 +179,8 @@ class ProtocolServer : public QObject {
   Reply cmdReadMessage(Call& c);     // 70005
   Reply cmdReservations(Call& c);    // 60001
   Reply cmdRentals(Call& c);         // 60004
+  Reply cmdAreas(Call& c);           // 40003 (Fees.cpp)
+  Reply cmdFee(Call& c);             // 50009 (Fees.cpp)
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
