@@ -24,6 +24,8 @@ const QRectF kMarkBand(8, 28, 18, 6);
 const QRectF kLargeMarkBand(6, 26, 18, 6);
 // A row's 22-pt figure is centred in (0, 5, 60, 40).
 const QRectF kRowFigure(10, 16, 40, 18);
+// A fee tab's 12-pt title starts about 7 above the picture's bottom.
+const QRectF kTabTitle(17, 44, 60, 8);
 
 const Picture kPictures[] = {
     {"map_car", 34, 42, kMarkBand},        {"map_car_l", 34, 42, kMarkBand},
@@ -48,6 +50,10 @@ const Picture kPictures[] = {
     {"my_icon05", 20, 20, {}},             {"my_icon11", 20, 20, {}},
     {"my_icon12", 20, 20, {}},             {"my_icon13", 20, 20, {}},
     {"erweima", 160, 160, {}},             {"list_tu4", 375, 150, {}},
+    {"list_nor1", 94, 52, kTabTitle},      {"list_nor2", 94, 52, kTabTitle},
+    {"list_nor3", 94, 52, kTabTitle},      {"list_nor4", 94, 52, kTabTitle},
+    {"list_down1", 94, 52, kTabTitle},     {"list_down2", 94, 52, kTabTitle},
+    {"list_down3", 94, 52, kTabTitle},     {"list_down4", 94, 52, kTabTitle},
 };
 
 int visiblePixels(const QImage& img) {
