@@ -24,6 +24,8 @@ const QRectF kMarkBand(8, 28, 18, 6);
 const QRectF kLargeMarkBand(6, 26, 18, 6);
 // A row's 22-pt figure is centred in (0, 5, 60, 40).
 const QRectF kRowFigure(10, 16, 40, 18);
+// A fee tab's 12-pt title starts about 7 above the picture's bottom.
+const QRectF kTabTitle(17, 44, 60, 8);
 
 const Picture kPictures[] = {
     {"map_car", 34, 42, kMarkBand},        {"map_car_l", 34, 42, kMarkBand},
@@ -51,6 +53,10 @@ const Picture kPictures[] = {
     {"nav_back_1", 22, 22, {}},            {"list_position_lv", 16, 16, {}},
     {"list_car_small", 20, 20, {}},        {"预约_1", 79, 79, {}},
     {"预约_down", 79, 79, {}},
+    {"list_nor1", 94, 52, kTabTitle},      {"list_nor2", 94, 52, kTabTitle},
+    {"list_nor3", 94, 52, kTabTitle},      {"list_nor4", 94, 52, kTabTitle},
+    {"list_down1", 94, 52, kTabTitle},     {"list_down2", 94, 52, kTabTitle},
+    {"list_down3", 94, 52, kTabTitle},     {"list_down4", 94, 52, kTabTitle},
 };
 
 int visiblePixels(const QImage& img) {

@@ -171,6 +171,8 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"40001", true, &ProtocolServer::cmdServicePoints},
     {"90001", true, &ProtocolServer::cmdInspectionSubmit},
     {"90002", true, &ProtocolServer::cmdInspection},
+    {"40003", true, &ProtocolServer::cmdAreas},
+    {"50009", true, &ProtocolServer::cmdFee},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {

@@ -223,6 +223,8 @@ class ProtocolServer : public QObject {
   bool loadInspections(const QJsonObject& sample, QString* error);
   QJsonObject newsItem(int id, const QString& host) const;
   bool takeFailFirst(const QString& cmd);
+  Reply cmdAreas(Call& c);           // 40003 (Fees.cpp)
+  Reply cmdFee(Call& c);             // 50009 (Fees.cpp)
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   // The call's memberId is the session's own.

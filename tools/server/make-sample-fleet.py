@@ -144,6 +144,8 @@ def make_cars(stations):
     reserved[1]["numberPlate"] = "苏A·D1234(备用)"
     lost.update(baiduLat="未知", baiduLng="", address="位置未知", remark="定位终端故障")
     unreported.update(electricity="", mileage="", remark="电量未上报")
+    # An area that command 40003 does not list.
+    street_idle[4]["areaId"] = "320199"
     return cars
 
 
