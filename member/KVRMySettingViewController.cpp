@@ -4,6 +4,7 @@
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
 #include "member/KVRAboutViewController.h"
+#include "member/KVRComplaintViewController.h"
 #include "member/KVRMessageListViewController.h"
 #include "member/KVRSettingViewController.h"
 #include "platform/Application.h"
@@ -12,6 +13,7 @@
 #include "platform/Settings.h"
 #include "platform/ShareService.h"
 #include "platform/Widgets.h"
+#include "rental/KVRRentCarRecordViewController.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -377,7 +379,11 @@ void KVRMySettingViewController::didSelectRow(IndexPath index) {
         DataService::alertMessage(QStringLiteral("加载中..."));
         return;
     }
-    if (index.section == 1) {
+    if (index.section == 0 && index.row == 0) {
+        push(new KVRRentCarRecordViewController, QStringLiteral("租车记录"));
+    } else if (index.section == 0 && index.row == 1) {
+        push(new KVRComplaintViewController, QStringLiteral("申诉记录"));
+    } else if (index.section == 1) {
         if (index.row == 0) {
             auto* settings = new KVRSettingViewController;
             settings->setCardType(m_myInfo ? m_myInfo->cardType() : QString());
@@ -390,8 +396,8 @@ void KVRMySettingViewController::didSelectRow(IndexPath index) {
     } else if (index.section == 2) {
         DataService::logout();
     }
-    // The rest of section 0 (records, appeals, account, coupons, news) opens
-    // screens that are not built yet.
+    // The rest of section 0 (account, coupons, news) opens screens that are
+    // not built yet.
 }
 
 void KVRMySettingViewController::shareApp() {
