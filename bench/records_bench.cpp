@@ -72,6 +72,22 @@ qsizetype rowWidgets(TableView* table) {
     return table->viewport()->findChildren<TableViewCell*>().size();
 }
 
+// Moves the table 37 pt a frame (back to the top at the end) and paints the screen.
+void scrollFrames(benchmark::State& state, QWidget* screen, TableView* table) {
+    QImage frame(375, 667, QImage::Format_ARGB32_Premultiplied);
+    const int end = table->maximumOffset().y();
+    int y = 0;
+    qsizetype mostLive = 0;
+    for (auto _ : state) {
+        y = y + 37 > end ? 0 : y + 37;
+        table->setContentOffset(QPoint(0, y));
+        paint(screen, &frame);
+        mostLive = std::max(mostLive, table->visibleCells().size());
+    }
+    state.counters["live_rows_max"] = double(mostLive);
+    state.counters["row_widgets"] = double(rowWidgets(table));
+}
+
 void BM_RecordsAnswerToFirstFrame(benchmark::State& state) {
     const Answer answer = rentals(2000);
     QImage frame(375, 667, QImage::Format_ARGB32_Premultiplied);
@@ -94,19 +110,7 @@ BENCHMARK(BM_RecordsAnswerToFirstFrame)->Unit(benchmark::kMillisecond);
 void BM_RecordsScrollFrame(benchmark::State& state) {
     auto screen = openScreen<KVRRentCarRecordViewController>();
     screen->recordsAnswered(1, rentals(2000));
-    TableView* table = screen->weekView();
-    QImage frame(375, 667, QImage::Format_ARGB32_Premultiplied);
-    const int end = table->maximumOffset().y();
-    int y = 0;
-    qsizetype mostLive = 0;
-    for (auto _ : state) {
-        y = y + 37 > end ? 0 : y + 37;
-        table->setContentOffset(QPoint(0, y));
-        paint(screen.get(), &frame);
-        mostLive = std::max(mostLive, table->visibleCells().size());
-    }
-    state.counters["live_rows_max"] = double(mostLive);
-    state.counters["row_widgets"] = double(rowWidgets(table));
+    scrollFrames(state, screen.get(), screen->weekView());
 }
 BENCHMARK(BM_RecordsScrollFrame)->Unit(benchmark::kMillisecond);
 
@@ -129,19 +133,7 @@ BENCHMARK(BM_AppealsAnswerToFirstFrame)->Unit(benchmark::kMillisecond);
 void BM_AppealsScrollFrame(benchmark::State& state) {
     auto screen = openScreen<KVRComplaintViewController>();
     screen->appealsAnswered(appeals(1000));
-    TableView* table = screen->listView();
-    QImage frame(375, 667, QImage::Format_ARGB32_Premultiplied);
-    const int end = table->maximumOffset().y();
-    int y = 0;
-    qsizetype mostLive = 0;
-    for (auto _ : state) {
-        y = y + 37 > end ? 0 : y + 37;
-        table->setContentOffset(QPoint(0, y));
-        paint(screen.get(), &frame);
-        mostLive = std::max(mostLive, table->visibleCells().size());
-    }
-    state.counters["live_rows_max"] = double(mostLive);
-    state.counters["row_widgets"] = double(rowWidgets(table));
+    scrollFrames(state, screen.get(), screen->listView());
 }
 BENCHMARK(BM_AppealsScrollFrame)->Unit(benchmark::kMillisecond);
 

@@ -20,6 +20,19 @@ protected:
         EXPECT_TRUE(rating);
         return rating;
     }
+    // Details of R1 read again: the first opens the Me tab, later ones go back to it first.
+    bool showOrder() {
+        if (details)
+            back();
+        if (!shell) {
+            details = openDetails();
+        } else {
+            details = new KVRRentOrderDetailsViewController;
+            details->setRentNum("R1");
+            meNav()->pushViewController(details, false);
+        }
+        return waitUntil([&] { return labelText(details, "rentNumLabel") == "R1"; });
+    }
     QString stateImage() { return byName<ImageView>("stateImage", details)->imageName(); }
 
     QPointer<KVRRentOrderDetailsViewController> details;
@@ -45,16 +58,7 @@ TEST_F(OrderTest, TheStatePictureAndTextFollowTheIntegerReadingOfRentState) {
         else
             order.remove("rentState");
         fake.answerCmd("60003", Reply::ok(order));
-        if (details)
-            back();
-        if (!shell) {
-            details = openDetails();
-        } else {
-            details = new KVRRentOrderDetailsViewController;
-            details->setRentNum("R1");
-            meNav()->pushViewController(details, false);
-        }
-        ASSERT_TRUE(waitUntil([&] { return labelText(details, "rentNumLabel") == "R1"; }));
+        ASSERT_TRUE(showOrder());
         EXPECT_EQ(stateImage(), c.image);
         EXPECT_EQ(labelText(details, "stateLabel"), c.text);
     }
@@ -71,16 +75,7 @@ TEST_F(OrderTest, TheCostReadsItsLeadingNumberWithCents) {
         if (cost)
             order.insert("cost", *cost);
         fake.answerCmd("60003", Reply::ok(order));
-        if (details)
-            back();
-        if (!shell) {
-            details = openDetails();
-        } else {
-            details = new KVRRentOrderDetailsViewController;
-            details->setRentNum("R1");
-            meNav()->pushViewController(details, false);
-        }
-        ASSERT_TRUE(waitUntil([&] { return labelText(details, "rentNumLabel") == "R1"; }));
+        ASSERT_TRUE(showOrder());
         EXPECT_EQ(labelText(details, "costLabel"), shown) << "the order's cost, not its totalCost";
     }
 }

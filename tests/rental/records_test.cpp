@@ -23,7 +23,8 @@ protected:
         return static_cast<KVRRecordListView*>(records->scrollView()->page(i));
     }
     KVRRecordTableViewCell* row(int tabIndex, int r) {
-        return static_cast<KVRRecordTableViewCell*>(tab(tabIndex)->cellForRow({0, r}));
+        TableView* table = tab(tabIndex);   // the table's own lookup, not the data source's
+        return static_cast<KVRRecordTableViewCell*>(table->cellForRow({0, r}));
     }
     QStringList rentNums(int tabIndex) {
         QStringList out;
