@@ -186,8 +186,10 @@ TEST_F(OrderTest, SubmitSendsOnceUntilTheAnswerAndARefusalKeepsTheForm) {
     typeInto(rating->textView(), "这车非常干净");
     ASSERT_TRUE(click(rating->submitButton()));
     EXPECT_FALSE(rating->submitButton()->isEnabled());
-    click(rating->submitButton());   // a second click while the first is on its way
     ASSERT_TRUE(waitForCommand("70004"));
+    // A heartbeat's answer takes the overlay away: a second click can reach the button.
+    heartbeatAnswers();
+    ASSERT_TRUE(click(rating->submitButton()));
     processEvents(100);
     EXPECT_EQ(fake.commands("70004").size(), 1);
     EXPECT_EQ(fake.release("refuse"), 1);
