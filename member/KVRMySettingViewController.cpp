@@ -4,6 +4,7 @@
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
 #include "member/KVRAboutViewController.h"
+#include "member/KVRComplaintViewController.h"
 #include "member/KVRMessageListViewController.h"
 #include "member/KVRNewsViewController.h"
 #include "member/KVRSettingViewController.h"
@@ -15,6 +16,7 @@
 #include "platform/Widgets.h"
 #include "rental/KVRAppointmentViewController.h"
 #include "rental/KVRMyCarViewController.h"
+#include "rental/KVRRentCarRecordViewController.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -385,7 +387,11 @@ void KVRMySettingViewController::didSelectRow(IndexPath index) {
         DataService::alertMessage(QStringLiteral("加载中..."));
         return;
     }
-    if (index.section == 0 && index.row == 4) {
+    if (index.section == 0 && index.row == 0) {
+        push(new KVRRentCarRecordViewController, QStringLiteral("租车记录"));
+    } else if (index.section == 0 && index.row == 1) {
+        push(new KVRComplaintViewController, QStringLiteral("申诉记录"));
+    } else if (index.section == 0 && index.row == 4) {
         push(new KVRNewsViewController, QStringLiteral("澜途达资讯"));
     } else if (index.section == 1) {
         if (index.row == 0) {
@@ -400,8 +406,8 @@ void KVRMySettingViewController::didSelectRow(IndexPath index) {
     } else if (index.section == 2) {
         DataService::logout();
     }
-    // The rest of section 0 (records, appeals, account, coupons) opens
-    // screens that are not built yet.
+    // The rest of section 0 (account, coupons) opens screens that are not
+    // built yet.
 }
 
 void KVRMySettingViewController::shareApp() {

@@ -216,6 +216,8 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
     fake.answerCmd("10005", Reply::ok(QJsonObject{{"member", member("1")}}));
     fake.answerCmd("70001", listAnswer(threeMessages()));
     fake.answerCmd("60001", listAnswer({}));  // the reservation list loads its own
+    fake.answerCmd("60002", listAnswer({}));
+    fake.answerCmd("60006", listAnswer({}));
     openMeTab();
     struct Case {
         const char* what;
@@ -232,8 +234,8 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
         {"我的预约", [&] { return byName<QWidget>("orderButton", me); }, "kvr::KVRAppointmentViewController",
          "我的预约"},
         {"我的车辆", [&] { return byName<QWidget>("myCarButton", me); }, nullptr, nullptr},
-        {"租车记录", [&] { return menuRow(0, 0); }, nullptr, nullptr},
-        {"我的申诉", [&] { return menuRow(0, 1); }, nullptr, nullptr},
+        {"租车记录", [&] { return menuRow(0, 0); }, "kvr::KVRRentCarRecordViewController", "租车记录"},
+        {"我的申诉", [&] { return menuRow(0, 1); }, "kvr::KVRComplaintViewController", "申诉记录"},
         {"我的账户", [&] { return menuRow(0, 2); }, nullptr, nullptr},
         {"代金代时券", [&] { return menuRow(0, 3); }, nullptr, nullptr},
         {"澜途达资讯", [&] { return menuRow(0, 4); }, nullptr, nullptr},

@@ -173,6 +173,11 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"90002", true, &ProtocolServer::cmdInspection},
     {"40003", true, &ProtocolServer::cmdAreas},
     {"50009", true, &ProtocolServer::cmdFee},
+    {"50007", true, &ProtocolServer::cmdReturnCar},
+    {"60002", true, &ProtocolServer::cmdRentalsByTime},
+    {"60003", true, &ProtocolServer::cmdRentalOrder},
+    {"70004", true, &ProtocolServer::cmdComment},
+    {"60006", true, &ProtocolServer::cmdAppeals},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {
@@ -271,7 +276,9 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
     m->pin = valueText(e.value(QStringLiteral("pin")));
     m->messages = e.value(QStringLiteral("messages")).toArray();
     m->reservations = e.value(QStringLiteral("reservations")).toArray();
-    m->rentals = e.value(QStringLiteral("rentals")).toArray();
+    m->rentals = sampleRentals(e.value(QStringLiteral("rentals")).toArray(), *m);
+    m->appeals = sampleAppeals(e.value(QStringLiteral("appeals")).toArray());
+    m->balance = valueText(e.value(QStringLiteral("balance"))).toDouble();
     // Data without messages may still give a bare unread count.
     if (m->messages.isEmpty())
       for (int i = e.value(QStringLiteral("unreadMsgCount")).toInt(); i > 0; --i)
@@ -299,6 +306,9 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
   smsCode_ = code.isEmpty() ? QStringLiteral("8888") : code;
   beatsPerMessage_ = qMax(1, root.value(QStringLiteral("beatsPerNewMessage")).toInt(3));
   nextMessageId_ = 1;
+  nextRentalNo_ = 1;
+  const double tariff = valueText(root.value(QStringLiteral("rentalTariff"))).toDouble();
+  rentalTariff_ = tariff > 0 ? tariff : 0.5;
   return true;
 }
 
@@ -736,10 +746,6 @@ QDateTime ProtocolServer::now() const {
 
 QString ProtocolServer::nowText() const {
   return ServerTime::format(now());
-}
-
-Reply ProtocolServer::cmdRentals(Call& c) {
-  return Reply::ok(QJsonObject{{QStringLiteral("list"), c.member->rentals}});
 }
 
 }  // namespace kvr::server

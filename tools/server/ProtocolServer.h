@@ -50,7 +50,9 @@ struct Member {
   QString pin;              // rental PIN of command 20009, "" = none set
   QJsonArray messages;      // newest first: {id, title, content, isRead, type, createTime}
   QJsonArray reservations;  // command 60001's list
-  QJsonArray rentals;       // command 60004's list
+  QJsonArray rentals;       // every rental, newest last (Rentals.cpp); 60004 lists those not returned
+  QJsonArray appeals;       // newest last: {sourceNum, createDT, reViewTxt, isHandle, handleDT, handleReply}
+  double balance = 0;       // yuan; a return is paid from it
   int beats = 0;        // heartbeats received
   QHash<QString, QByteArray> files;  // uploaded pictures by part name
   QByteArray headPhoto;              // uploaded head photo (JPEG bytes), "" when none
@@ -122,6 +124,12 @@ class ProtocolServer : public QObject {
   std::optional<int> holdSeconds() const { return hold_; }
   void setHoldSeconds(std::optional<int> seconds) { hold_ = seconds; }
 
+  // A rental of the car begins now for m: listed as not returned (endTime "", rentState "3").
+  // Returns the new rental.
+  QJsonObject startRental(Member& m, const QJsonObject& car);
+  // Yuan per started minute of a rental; the sample data's "rentalTariff", else 0.5.
+  double rentalTariff() const { return rentalTariff_; }
+
   // State, for tests and for later commands.
   std::shared_ptr<Member> memberByMobile(const QString& mobile) const;
   std::shared_ptr<Member> memberBySysId(const QString& sysId) const;
@@ -136,8 +144,6 @@ class ProtocolServer : public QObject {
   // Ends the holds and lock windows that are over at now(): a hold's car is free again, a
   // lock window's car is rented by its member.
   void settleReservations();
-  // Starts the member's rental of a car (a car record of the fleet).
-  void startRental(Member& m, const QJsonObject& car);
 
   // Articles that command 10012 lists (default 25); 0 lists none.
   void setNewsCount(int count) { newsCount_ = count; }
@@ -225,6 +231,16 @@ class ProtocolServer : public QObject {
   bool takeFailFirst(const QString& cmd);
   Reply cmdAreas(Call& c);           // 40003 (Fees.cpp)
   Reply cmdFee(Call& c);             // 50009 (Fees.cpp)
+  // The rental store (Rentals.cpp).
+  Reply cmdReturnCar(Call& c);       // 50007
+  Reply cmdRentalsByTime(Call& c);   // 60002
+  Reply cmdRentalOrder(Call& c);     // 60003
+  Reply cmdComment(Call& c);         // 70004
+  Reply cmdAppeals(Call& c);         // 60006
+  // Sample rentals and appeals with their ages ("startedAgo", "createdAgo", "handledAgo":
+  // "6d12h30m") turned into times counted back from now.
+  QJsonArray sampleRentals(const QJsonArray& list, const Member& m) const;
+  QJsonArray sampleAppeals(const QJsonArray& list) const;
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   // The call's memberId is the session's own.
@@ -249,6 +265,8 @@ class ProtocolServer : public QObject {
   QString smsCode_ = QStringLiteral("8888");
   int nextMessageId_ = 1;             // ids of the messages the heartbeat adds
   int beatsPerMessage_ = 3;
+  int nextRentalNo_ = 1;              // numbers of the rentals startRental begins
+  double rentalTariff_ = 0.5;
   QString apkVersion_;
   std::function<void(const QString&)> log_;
   std::function<QDateTime()> now_;

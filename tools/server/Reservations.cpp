@@ -82,21 +82,6 @@ void ProtocolServer::settleReservations() {
   }
 }
 
-void ProtocolServer::startRental(Member& m, const QJsonObject& car) {
-  const QDateTime now = this->now();
-  const QString vin = valueText(car.value(kVin));
-  m.rentals.append(QJsonObject{
-      {QStringLiteral("currentLat"), valueText(car.value(QStringLiteral("baiduLat")))},
-      {QStringLiteral("currentLng"), valueText(car.value(QStringLiteral("baiduLng")))},
-      {QStringLiteral("currentMileage"), valueText(car.value(QStringLiteral("mileage")))},
-      {QStringLiteral("currentSOC"), valueText(car.value(QStringLiteral("electricity")))},
-      {QStringLiteral("numberPlate"), valueText(car.value(QStringLiteral("numberPlate")))},
-      {QStringLiteral("rentNum"), QStringLiteral("R%1%2").arg(now.toString(QStringLiteral("yyyyMMddHHmmss")), vin.right(4))},
-      {QStringLiteral("startStation"), valueText(car.value(QStringLiteral("address")))},
-      {kStart, ServerTime::format(now)},
-      {kVin, vin}});
-}
-
 // 50001: {memberId, vin, scheduleTime (minutes)} -> {id}
 Reply ProtocolServer::cmdReserve(Call& c) {
   if (!isSessionMember(c)) return refusedMember();

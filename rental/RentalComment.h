@@ -1,0 +1,22 @@
+#pragma once
+#include "app/core/DataService.h"
+
+#include <QString>
+
+namespace kvr {
+
+class Button;
+class KVRMyBaseViewController;
+
+// What a rating or an appeal says when the server refuses it.
+using RefusalText = std::function<QString(const Answer& answer)>;
+
+// Sends command 70004 (a rating or an appeal of a rental) from a form. The
+// submit button stays disabled until the answer, so a double click sends
+// once, and comes back on a refusal. Success toasts `accepted` and pops the
+// form, but only while the form is still the top of its stack; an answer
+// after the form left still toasts.
+void sendRentalComment(KVRMyBaseViewController* form, Button* submit, const Params& keys, const QString& accepted,
+                       RefusalText refused);
+
+} // namespace kvr
