@@ -177,6 +177,7 @@ void LocalServer::handleAll(Handler handler) {
         for (const auto& [k, v] : fields) r.form.insert(fromStd(k), fromStd(v));
       }
     }
+    for (const auto& [k, v] : rq.params) r.query.insert(fromStd(k), fromStd(v));
     r.method = bytes(rq.method);
     r.path = fromStd(rq.path);
     while (r.path.startsWith(u'/')) r.path.remove(0, 1);

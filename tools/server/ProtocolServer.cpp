@@ -157,6 +157,10 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"70005", true, &ProtocolServer::cmdReadMessage},
     {"60001", true, &ProtocolServer::cmdReservations},
     {"60004", true, &ProtocolServer::cmdRentals},
+    {"20002", true, &ProtocolServer::cmdAccount},
+    {"20003", true, &ProtocolServer::cmdWalletOrder},
+    {"20007", true, &ProtocolServer::cmdCardOrder},
+    {"20010", true, &ProtocolServer::cmdVouchers},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {
@@ -168,6 +172,8 @@ const ProtocolServer::Path ProtocolServer::kPaths[] = {
     {"app/file/upload_photo.json", &ProtocolServer::pathUploadPhoto},
     {"app/file/download", &ProtocolServer::pathDownload},
     {"comment/AppDownload", &ProtocolServer::pathAppDownload},
+    {"pay/wallet", &ProtocolServer::pathWalletCheckout},
+    {"pay/card", &ProtocolServer::pathCardCheckout},
 };
 
 const QStringList ProtocolServer::kMemberKeys = {
@@ -255,6 +261,7 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
     m->messages = e.value(QStringLiteral("messages")).toArray();
     m->reservations = e.value(QStringLiteral("reservations")).toArray();
     m->rentals = e.value(QStringLiteral("rentals")).toArray();
+    loadPayments(*m, e);
     // Data without messages may still give a bare unread count.
     if (m->messages.isEmpty())
       for (int i = e.value(QStringLiteral("unreadMsgCount")).toInt(); i > 0; --i)
@@ -280,6 +287,7 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
   smsCode_ = code.isEmpty() ? QStringLiteral("8888") : code;
   beatsPerMessage_ = qMax(1, root.value(QStringLiteral("beatsPerNewMessage")).toInt(3));
   nextMessageId_ = 1;
+  orders_.clear();
   return true;
 }
 
@@ -289,6 +297,7 @@ bool ProtocolServer::listen(const QHostAddress& address, quint16 port) {
   server->handleAll([this](const http::Request& rq, httplib::Response& rs) {
     const HttpAnswer a = handle(rq);
     rs.status = a.status;
+    if (!a.location.isEmpty()) rs.set_header("Location", a.location.toStdString());
     rs.set_content(a.body.constData(), size_t(a.body.size()), a.contentType.toStdString());
   });
   if (!server->start(address.toString().toStdString(), port)) {

@@ -53,6 +53,9 @@ struct Member {
   int beats = 0;        // heartbeats received
   QHash<QString, QByteArray> files;  // uploaded pictures by part name
   QByteArray headPhoto;              // uploaded head photo (JPEG bytes), "" when none
+  double balance = 0;       // available balance, yuan (cents exact: changed only in whole cents)
+  double deposit = 0;       // yuan
+  QJsonArray vouchers;      // command 20010's list
 
   QString sysId() const { return profile.value(QStringLiteral("memberSysId")).toString(); }
   QString mobile() const { return profile.value(QStringLiteral("mobile")).toString(); }
@@ -66,6 +69,7 @@ struct HttpAnswer {
   int status = 200;
   QByteArray contentType;
   QByteArray body;
+  QByteArray location;  // sent as the Location header when not empty (redirects)
 };
 
 // One request as a command sees it.
@@ -160,6 +164,8 @@ class ProtocolServer : public QObject {
   HttpAnswer pathUploadPhoto(const http::Request& rq, QString* note);
   HttpAnswer pathDownload(const http::Request& rq, QString* note);
   HttpAnswer pathAppDownload(const http::Request& rq, QString* note);
+  HttpAnswer pathWalletCheckout(const http::Request& rq, QString* note);  // pay/wallet (Payments.cpp)
+  HttpAnswer pathCardCheckout(const http::Request& rq, QString* note);    // pay/card
 
   // Commands (app/service.json).
   Reply cmdVersion(Call& c);         // 30001
@@ -179,6 +185,26 @@ class ProtocolServer : public QObject {
   Reply cmdReadMessage(Call& c);     // 70005
   Reply cmdReservations(Call& c);    // 60001
   Reply cmdRentals(Call& c);         // 60004
+  // Payments.cpp: balance, top-up orders and their checkout pages, vouchers.
+  Reply cmdAccount(Call& c);         // 20002
+  Reply cmdWalletOrder(Call& c);     // 20003
+  Reply cmdCardOrder(Call& c);       // 20007
+  Reply cmdVouchers(Call& c);        // 20010
+
+  // A top-up order: opened by 20003 (wallet) or 20007 (card), paid or
+  // cancelled once on its checkout page.
+  struct TopUpOrder {
+    QString number;
+    QString memberSysId;
+    qint64 cents = 0;
+    bool card = false;
+    enum State { Pending, Paid, Cancelled } state = Pending;
+  };
+  // The sample entry's balance, deposit and vouchers.
+  static void loadPayments(Member& m, const QJsonObject& entry);
+  Reply openTopUpOrder(Call& c, bool card, TopUpOrder** order);
+  QString orderSign(const QString& orderNo, const QString& totalFee) const;
+  HttpAnswer checkoutPage(const http::Request& rq, bool card, QString* note);
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   bool codeValid(const QString& mobile, const QString& code) const;
@@ -202,6 +228,9 @@ class ProtocolServer : public QObject {
   QString apkVersion_;
   std::function<void(const QString&)> log_;
   std::function<QDateTime()> now_;
+  QHash<QString, TopUpOrder> orders_;  // by number (the card's tn is its number)
+  int nextOrder_ = 1;
+  QByteArray signKey_;                 // signs payInfo; new for every run
 };
 
 }  // namespace kvr::server
