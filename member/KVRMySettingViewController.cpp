@@ -12,6 +12,8 @@
 #include "platform/Settings.h"
 #include "platform/ShareService.h"
 #include "platform/Widgets.h"
+#include "rental/KVRAccountViewController.h"
+#include "rental/KVRCouponViewController.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -377,7 +379,13 @@ void KVRMySettingViewController::didSelectRow(IndexPath index) {
         DataService::alertMessage(QStringLiteral("加载中..."));
         return;
     }
-    if (index.section == 1) {
+    if (index.section == 0 && index.row == 2) {
+        auto* account = new KVRAccountViewController;
+        account->setUserInfo(m_myInfo);
+        push(account, QStringLiteral("我的账户"));
+    } else if (index.section == 0 && index.row == 3) {
+        push(new KVRCouponViewController, QStringLiteral("代金代时券"));
+    } else if (index.section == 1) {
         if (index.row == 0) {
             auto* settings = new KVRSettingViewController;
             settings->setCardType(m_myInfo ? m_myInfo->cardType() : QString());
@@ -390,8 +398,8 @@ void KVRMySettingViewController::didSelectRow(IndexPath index) {
     } else if (index.section == 2) {
         DataService::logout();
     }
-    // The rest of section 0 (records, appeals, account, coupons, news) opens
-    // screens that are not built yet.
+    // The rest of section 0 (records, appeals, news) opens screens that are
+    // not built yet.
 }
 
 void KVRMySettingViewController::shareApp() {

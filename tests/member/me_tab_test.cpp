@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "platform/ShareService.h"
 #include "platform/UserDefaults.h"
+#include "rental/KVRAccountViewController.h"
 
 using namespace kvr;
 using namespace kvr::test;
@@ -214,6 +215,8 @@ TEST_F(MeTabTest, AvatarAndAccountBeforeTheMemberRecordOnlySayLoading) {
 TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
     fake.answerCmd("10005", Reply::ok(QJsonObject{{"member", member("1")}}));
     fake.answerCmd("70001", listAnswer(threeMessages()));
+    fake.answerCmd("20002", Reply::ok(QJsonObject{{"member", QJsonObject{{"amount", "1.00"}, {"deposit", "0"}}}}));
+    fake.answerCmd("20010", listAnswer({}));
     openMeTab();
     struct Case {
         const char* what;
@@ -231,8 +234,8 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
         {"我的车辆", [&] { return byName<QWidget>("myCarButton", me); }, nullptr, nullptr},
         {"租车记录", [&] { return menuRow(0, 0); }, nullptr, nullptr},
         {"我的申诉", [&] { return menuRow(0, 1); }, nullptr, nullptr},
-        {"我的账户", [&] { return menuRow(0, 2); }, nullptr, nullptr},
-        {"代金代时券", [&] { return menuRow(0, 3); }, nullptr, nullptr},
+        {"我的账户", [&] { return menuRow(0, 2); }, "kvr::KVRAccountViewController", "我的账户"},
+        {"代金代时券", [&] { return menuRow(0, 3); }, "kvr::KVRCouponViewController", "代金代时券"},
         {"澜途达资讯", [&] { return menuRow(0, 4); }, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -253,6 +256,8 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
             EXPECT_EQ(settings->cardType(), "1");
         if (auto* list = qobject_cast<KVRMessageListViewController*>(screen))
             EXPECT_EQ(list->messageListArr(), me->messageList());
+        if (auto* account = qobject_cast<KVRAccountViewController*>(screen))
+            EXPECT_EQ(account->userInfo(), me->myInfo());
         EXPECT_FALSE(meNav()->viewControllers().isEmpty());
         back();
         EXPECT_EQ(top(), me);
