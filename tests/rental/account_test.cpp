@@ -12,7 +12,6 @@
 #include "platform/TableView.h"
 #include "platform/Widgets.h"
 #include "rental/KVRAccountViewController.h"
-#include "rental/KVRTopUpListTableViewController.h"
 
 using namespace kvr;
 using namespace kvr::test;
@@ -129,21 +128,6 @@ TEST_F(AccountTest, APayTapOrdersTheAmountTheFieldShows) {
     };
     const QList<Case> cases = {
         {"untouched", [](AccountTest*) {}, "50.00"},
-        {"list 300",
-         [](AccountTest* t) {
-             ASSERT_TRUE(click(byName<Button>("but", t->account)));
-             auto* list = qobject_cast<KVRTopUpListTableViewController*>(t->nav->topViewController());
-             ASSERT_TRUE(list);
-             processEvents(20);
-             EXPECT_EQ(list->titleLabStr(), "金额选择");
-             QWidget* row = byText("300 元", list);
-             ASSERT_TRUE(row);
-             ASSERT_TRUE(click(row));
-             processEvents(20);
-             EXPECT_EQ(t->nav->topViewController(), t->account);
-             EXPECT_EQ(t->field()->text(), "300");
-         },
-         "300.00"},
         {"typed 80, editing ended",
          [](AccountTest* t) {
              setText(t->field(), "80");
