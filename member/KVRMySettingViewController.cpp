@@ -17,6 +17,8 @@
 #include "rental/KVRAppointmentViewController.h"
 #include "rental/KVRMyCarViewController.h"
 #include "rental/KVRRentCarRecordViewController.h"
+#include "rental/KVRAccountViewController.h"
+#include "rental/KVRCouponViewController.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -393,6 +395,12 @@ void KVRMySettingViewController::didSelectRow(IndexPath index) {
         push(new KVRComplaintViewController, QStringLiteral("申诉记录"));
     } else if (index.section == 0 && index.row == 4) {
         push(new KVRNewsViewController, QStringLiteral("澜途达资讯"));
+    } else if (index.section == 0 && index.row == 2) {
+        auto* account = new KVRAccountViewController;
+        account->setUserInfo(m_myInfo);
+        push(account, QStringLiteral("我的账户"));
+    } else if (index.section == 0 && index.row == 3) {
+        push(new KVRCouponViewController, QStringLiteral("代金代时券"));
     } else if (index.section == 1) {
         if (index.row == 0) {
             auto* settings = new KVRSettingViewController;
@@ -406,8 +414,6 @@ void KVRMySettingViewController::didSelectRow(IndexPath index) {
     } else if (index.section == 2) {
         DataService::logout();
     }
-    // The rest of section 0 (account, coupons) opens screens that are not
-    // built yet.
 }
 
 void KVRMySettingViewController::shareApp() {

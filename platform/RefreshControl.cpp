@@ -68,6 +68,19 @@ void RefreshHeader::letGo() {
     Q_EMIT refreshRequested();
 }
 
+void RefreshHeader::beginRefreshing() {
+    if (m_state == State::Refreshing)
+        return;
+    setState(State::Refreshing);
+    QMargins inset = m_table->contentInset();
+    inset.setTop(inset.top() + Height);
+    m_table->setContentInset(inset);
+    // Shown above the first row, as after a pull.
+    m_table->setContentOffset(QPoint(m_table->contentOffset().x(), m_table->minimumOffset().y()));
+    place();
+    Q_EMIT refreshRequested();
+}
+
 void RefreshHeader::endRefreshing() {
     if (m_state != State::Refreshing)
         return;

@@ -33,6 +33,8 @@ public:
     enum class State { Idle, Pulling, Refreshing };
     State state() const { return m_state; }
     bool isRefreshing() const { return m_state == State::Refreshing; }
+    // Holds the content open and asks for a reload, as a pull would.
+    void beginRefreshing();
     void endRefreshing();
 
 Q_SIGNALS:

@@ -10,8 +10,29 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${KVR_BUILD_DIR:-build}
 
+# Links of the scheme "tarvelion" (the checkout pages hand their results back
+# with them) start the built client, which passes them to the running one: a
+# .desktop file in the user's applications folder, registered with xdg-mime.
+register_scheme() {
+  local apps=${XDG_DATA_HOME:-$HOME/.local/share}/applications client
+  client=$(realpath "$build/kvr")
+  mkdir -p "$apps"
+  cat >"$apps/kvr-tarvelion.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=澜途达租赁
+Exec=env "KVR_LINKS_SOCKET=$KVR_LINKS_SOCKET" "$client" %u
+MimeType=x-scheme-handler/tarvelion;
+NoDisplay=true
+Terminal=false
+EOF
+  xdg-mime default kvr-tarvelion.desktop x-scheme-handler/tarvelion 2>/dev/null \
+    || echo "xdg-mime failed: links of tarvelion: may not reach the client" >&2
+}
+
 # Inside the private session: put back what the session wrapper took away.
 if [[ "${KVR_RUN_STAGE:-}" == inner ]]; then
+  register_scheme
   unset KVR_RUN_STAGE QT_QPA_PLATFORM
   [[ -z "${KVR_RUN_DISPLAY:-}" ]] || export DISPLAY="$KVR_RUN_DISPLAY"
   [[ -z "${KVR_RUN_WAYLAND_DISPLAY:-}" ]] || export WAYLAND_DISPLAY="$KVR_RUN_WAYLAND_DISPLAY"
@@ -22,6 +43,9 @@ fi
 
 scripts/deps.sh
 scripts/build.sh --target kvr kvr-server
+# One socket for the hand-over, whichever session the client runs in.
+export KVR_LINKS_SOCKET="${KVR_LINKS_SOCKET:-${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/kvr-links-$(id -u)}"
+register_scheme
 port=${KVR_SERVER_PORT:-5131}
 
 # The member walks the district unless a position source was configured.

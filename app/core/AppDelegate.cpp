@@ -70,6 +70,10 @@ bool AppDelegate::openURL(const QUrl& url, const QString& sourceApplication) {
     qCInfo(lcApp) << "opened by link" << url.scheme() << url.host() << sourceApplication;
     QPointer<AppDelegate> self = this;
     if (url.host() == QLatin1String("safepay")) {
+        if (!WalletPayment::resultFromUrl(url).contains(QStringLiteral("resultStatus"))) {
+            qCInfo(lcApp) << "payment result without a status ignored" << url.scheme() << url.host();
+            return ShareService::handleOpenURL(url);
+        }
         WalletPayment::processOrderWithPaymentResult(url, [self](const QVariantMap& resultDic) {
             if (self)
                 Q_EMIT self->paySucceedNOtifi(resultDic);
@@ -79,6 +83,8 @@ bool AppDelegate::openURL(const QUrl& url, const QString& sourceApplication) {
             if (self)
                 Q_EMIT self->paySucceedNOtifi({});
         });
+    } else if (url.host() == QLatin1String("cardpay")) {
+        CardPayment::handlePaymentResult(url);
     }
     return ShareService::handleOpenURL(url);
 }

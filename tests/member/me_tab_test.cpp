@@ -19,6 +19,7 @@
 #include "platform/ShareService.h"
 #include "platform/UserDefaults.h"
 #include "rental/KVRAppointmentViewController.h"
+#include "rental/KVRAccountViewController.h"
 
 using namespace kvr;
 using namespace kvr::test;
@@ -218,6 +219,8 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
     fake.answerCmd("60001", listAnswer({}));  // the reservation list loads its own
     fake.answerCmd("60002", listAnswer({}));
     fake.answerCmd("60006", listAnswer({}));
+    fake.answerCmd("20002", Reply::ok(QJsonObject{{"member", QJsonObject{{"amount", "1.00"}, {"deposit", "0"}}}}));
+    fake.answerCmd("20010", listAnswer({}));
     openMeTab();
     struct Case {
         const char* what;
@@ -238,6 +241,10 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
         {"我的申诉", [&] { return menuRow(0, 1); }, "kvr::KVRComplaintViewController", "申诉记录"},
         {"我的账户", [&] { return menuRow(0, 2); }, nullptr, nullptr},
         {"代金代时券", [&] { return menuRow(0, 3); }, nullptr, nullptr},
+        {"租车记录", [&] { return menuRow(0, 0); }, nullptr, nullptr},
+        {"我的申诉", [&] { return menuRow(0, 1); }, nullptr, nullptr},
+        {"我的账户", [&] { return menuRow(0, 2); }, "kvr::KVRAccountViewController", "我的账户"},
+        {"代金代时券", [&] { return menuRow(0, 3); }, "kvr::KVRCouponViewController", "代金代时券"},
         {"澜途达资讯", [&] { return menuRow(0, 4); }, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -262,6 +269,8 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
             EXPECT_EQ(reservations->appointmentCarList(), me->orderCarList());
             EXPECT_EQ(reservations->appointmentStationList(), me->orderStationList());
         }
+        if (auto* account = qobject_cast<KVRAccountViewController*>(screen))
+            EXPECT_EQ(account->userInfo(), me->myInfo());
         EXPECT_FALSE(meNav()->viewControllers().isEmpty());
         back();
         EXPECT_EQ(top(), me);

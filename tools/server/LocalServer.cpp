@@ -177,9 +177,7 @@ void LocalServer::handleAll(Handler handler) {
         for (const auto& [k, v] : fields) r.form.insert(fromStd(k), fromStd(v));
       }
     }
-    // A GET's fields come in its query.
-    if (rq.method == "GET")
-      for (const auto& [k, v] : rq.params) r.form.insert(fromStd(k), fromStd(v));
+    for (const auto& [k, v] : rq.params) r.query.insert(fromStd(k), fromStd(v));
     r.host = fromStd(rq.get_header_value("Host"));
     r.method = bytes(rq.method);
     r.path = fromStd(rq.path);

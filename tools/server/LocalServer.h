@@ -57,7 +57,8 @@ struct Request {
   QByteArray contentType;       // the Content-Type header as sent
   QString host;                 // the Host header as sent: how the client reached the server
   QByteArray body;              // the raw body; empty for a multipart form (see form, files)
-  QMap<QString, QString> form;  // url-encoded fields or the query's, or the multipart parts without a file name
+  QMap<QString, QString> form;  // url-encoded fields, or the multipart parts without a file name
+  QMap<QString, QString> query; // the address's query items
   QList<FilePart> files;        // multipart parts with a file name, in wire order
   quint64 connectionId = 0;     // the same for every request of one connection
 };

@@ -178,6 +178,10 @@ const ProtocolServer::Command ProtocolServer::kCommands[] = {
     {"60003", true, &ProtocolServer::cmdRentalOrder},
     {"70004", true, &ProtocolServer::cmdComment},
     {"60006", true, &ProtocolServer::cmdAppeals},
+    {"20002", true, &ProtocolServer::cmdAccount},
+    {"20003", true, &ProtocolServer::cmdWalletOrder},
+    {"20007", true, &ProtocolServer::cmdCardOrder},
+    {"20010", true, &ProtocolServer::cmdVouchers},
 };
 
 const ProtocolServer::Path ProtocolServer::kPaths[] = {
@@ -190,6 +194,8 @@ const ProtocolServer::Path ProtocolServer::kPaths[] = {
     {"app/file/download", &ProtocolServer::pathDownload},
     {"comment/AppDownload", &ProtocolServer::pathAppDownload},
     {"news/", &ProtocolServer::pathNews},  // a folder: every path under it
+    {"pay/wallet", &ProtocolServer::pathWalletCheckout},
+    {"pay/card", &ProtocolServer::pathCardCheckout},
 };
 
 const QStringList ProtocolServer::kMemberKeys = {
@@ -278,7 +284,7 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
     m->reservations = e.value(QStringLiteral("reservations")).toArray();
     m->rentals = sampleRentals(e.value(QStringLiteral("rentals")).toArray(), *m);
     m->appeals = sampleAppeals(e.value(QStringLiteral("appeals")).toArray());
-    m->balance = valueText(e.value(QStringLiteral("balance"))).toDouble();
+    loadPayments(*m, e);
     // Data without messages may still give a bare unread count.
     if (m->messages.isEmpty())
       for (int i = e.value(QStringLiteral("unreadMsgCount")).toInt(); i > 0; --i)
@@ -309,6 +315,7 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
   nextRentalNo_ = 1;
   const double tariff = valueText(root.value(QStringLiteral("rentalTariff"))).toDouble();
   rentalTariff_ = tariff > 0 ? tariff : 0.5;
+  orders_.clear();
   return true;
 }
 
@@ -318,6 +325,7 @@ bool ProtocolServer::listen(const QHostAddress& address, quint16 port) {
   server->handleAll([this](const http::Request& rq, httplib::Response& rs) {
     const HttpAnswer a = handle(rq);
     rs.status = a.status;
+    if (!a.location.isEmpty()) rs.set_header("Location", a.location.toStdString());
     rs.set_content(a.body.constData(), size_t(a.body.size()), a.contentType.toStdString());
   });
   if (!server->start(address.toString().toStdString(), port)) {

@@ -52,10 +52,12 @@ struct Member {
   QJsonArray reservations;  // command 60001's list
   QJsonArray rentals;       // every rental, newest last (Rentals.cpp); 60004 lists those not returned
   QJsonArray appeals;       // newest last: {sourceNum, createDT, reViewTxt, isHandle, handleDT, handleReply}
-  double balance = 0;       // yuan; a return is paid from it
   int beats = 0;        // heartbeats received
   QHash<QString, QByteArray> files;  // uploaded pictures by part name
   QByteArray headPhoto;              // uploaded head photo (JPEG bytes), "" when none
+  double balance = 0;       // available balance, yuan (cents exact: changed only in whole cents); a return is paid from it
+  double deposit = 0;       // yuan
+  QJsonArray vouchers;      // command 20010's list
 
   QString sysId() const { return profile.value(QStringLiteral("memberSysId")).toString(); }
   QString mobile() const { return profile.value(QStringLiteral("mobile")).toString(); }
@@ -69,6 +71,7 @@ struct HttpAnswer {
   int status = 200;
   QByteArray contentType;
   QByteArray body;
+  QByteArray location;  // sent as the Location header when not empty (redirects)
 };
 
 // One request as a command sees it.
@@ -183,6 +186,8 @@ class ProtocolServer : public QObject {
   HttpAnswer pathDownload(const http::Request& rq, QString* note);
   HttpAnswer pathAppDownload(const http::Request& rq, QString* note);
   HttpAnswer pathNews(const http::Request& rq, QString* note);  // news/<id>.html, news/<id>.svg
+  HttpAnswer pathWalletCheckout(const http::Request& rq, QString* note);  // pay/wallet (Payments.cpp)
+  HttpAnswer pathCardCheckout(const http::Request& rq, QString* note);    // pay/card
 
   // Commands (app/service.json).
   Reply cmdVersion(Call& c);         // 30001
@@ -241,6 +246,25 @@ class ProtocolServer : public QObject {
   // "6d12h30m") turned into times counted back from now.
   QJsonArray sampleRentals(const QJsonArray& list, const Member& m) const;
   QJsonArray sampleAppeals(const QJsonArray& list) const;
+  // Payments.cpp: balance, top-up orders and their checkout pages, vouchers.
+  Reply cmdAccount(Call& c);         // 20002
+  Reply cmdWalletOrder(Call& c);     // 20003
+  Reply cmdCardOrder(Call& c);       // 20007
+  Reply cmdVouchers(Call& c);        // 20010
+
+  // A top-up order: opened by 20003 (wallet) or 20007 (card), paid or
+  // cancelled once on its checkout page.
+  struct TopUpOrder {
+    QString number;
+    QString memberSysId;
+    qint64 cents = 0;
+    bool card = false;
+    enum State { Pending, Paid, Cancelled } state = Pending;
+  // The sample entry's balance, deposit and vouchers.
+  static void loadPayments(Member& m, const QJsonObject& entry);
+  Reply openTopUpOrder(Call& c, bool card, TopUpOrder** order);
+  QString orderSign(const QString& orderNo, const QString& totalFee) const;
+  HttpAnswer checkoutPage(const http::Request& rq, bool card, QString* note);
 
   HttpAnswer upload(const http::Request& rq, bool identity, QString* note);
   // The call's memberId is the session's own.
@@ -275,6 +299,9 @@ class ProtocolServer : public QObject {
   int newsCount_ = 25;
   QSet<QString> failFirst_;
   QHash<QString, Inspection> inspections_;  // by VIN
+  QHash<QString, TopUpOrder> orders_;  // by number (the card's tn is its number)
+  int nextOrder_ = 1;
+  QByteArray signKey_;                 // signs payInfo; new for every run
 };
 
 }  // namespace kvr::server

@@ -1,0 +1,340 @@
+// The account screen: the balance labels, the amount a tap pays, the orders it opens and the
+// results that come back through the client's links.
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QUrlQuery>
+
+#include "ServiceTest.h"
+#include "platform/ActivityOverlay.h"
+#include "platform/NavigationController.h"
+#include "platform/Settings.h"
+#include "platform/TableView.h"
+#include "platform/Widgets.h"
+#include "rental/KVRAccountViewController.h"
+
+using namespace kvr;
+using namespace kvr::test;
+using Reply = kvr::test::Answer;
+
+// Takes the checkout pages as the desktop's browser would.
+class PageTaker : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> taken;
+public Q_SLOTS:
+    void take(const QUrl& url) { taken.append(url); }
+};
+
+namespace {
+
+Reply balanceAnswer(const char* amount, const char* deposit = "100.00") {
+    return Reply::ok(QJsonObject{{"member", QJsonObject{{"amount", amount}, {"deposit", deposit}}}});
+}
+Reply walletOrder(const QString& orderNo, const QString& fee = "50.00") {
+    return Reply::ok(QJsonObject{{"payInfo", QString("orderNo=%1&totalFee=%2&sign=abc").arg(orderNo, fee)}});
+}
+Reply cardOrder(const QString& tn) {
+    return Reply::ok(QJsonObject{{"tn", tn}});
+}
+
+class AccountTest : public ServiceTest {
+public:   // the amount cases fill the screen through a fixture pointer
+    void SetUp() override {
+        ServiceTest::SetUp();
+        signIn();
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &pages, "take");
+        fake.answerCmd("20002", balanceAnswer("123.45"));
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        ServiceTest::TearDown();
+    }
+    // A fresh account screen pushed on a stack of its own.
+    KVRAccountViewController* open(bool waitForBalance = true) {
+        const int sent = int(fake.commands("20002").size());
+        nav = new NavigationController(new KVRMyBaseViewController);
+        window()->setRootViewController(nav);
+        account = new KVRAccountViewController;
+        account->setTitleLabStr(QStringLiteral("我的账户"));
+        nav->pushViewController(account, false);
+        EXPECT_TRUE(waitForCommand("20002", sent + 1));
+        if (waitForBalance)
+            settle();
+        return account;
+    }
+    void settle() {
+        waitUntil([] { return !ActivityOverlay::isVisible(); }, 2000);
+        processEvents(20);
+    }
+    QString total() { return byName<QLabel>("totalLabel", account)->text(); }
+    QString available() { return byName<QLabel>("amountLabel", account)->text(); }
+    TextField* field() { return byName<TextField>("czTF", account); }
+    Button* payBut() { return byName<Button>("payBut", account); }
+    Button* cardBut() { return byName<Button>("unioPayBut", account); }
+    // Taps a pay button and waits for its order's answer to be handled.
+    void pay(Button* b, const char* cmd) {
+        const int sent = int(fake.commands(cmd).size());
+        ASSERT_TRUE(click(b));
+        ASSERT_TRUE(waitForCommand(cmd, sent + 1));
+        settle();
+    }
+    QString lastFee(const char* cmd) { return fake.commands(cmd).last().json["totalFee"].toString(); }
+    // A link of the client's scheme, as the browser hands it back; waits for its effect.
+    void result(const QString& link) {
+        app->openURL(QUrl(link), QStringLiteral("browser"));
+        processEvents(50);
+        settle();
+    }
+
+    PageTaker pages;
+    NavigationController* nav = nullptr;
+    KVRAccountViewController* account = nullptr;
+};
+
+TEST_F(AccountTest, LabelsShowBalancePlusDepositOrSayLoading) {
+    struct Case {
+        const char* name;
+        Reply answer;
+        QString total, available;
+        QStringList toasts;
+    };
+    const QList<Case> cases = {
+        {"answered", balanceAnswer("123.45"), "223.45 元", "可用余额：123.45 元", {}},
+        {"no deposit key", Reply::ok(QJsonObject{{"member", QJsonObject{{"amount", "0.1"}}}}), "0.10 元",
+         "可用余额：0.10 元", {}},
+        {"failing", Reply::fail("系统繁忙"), "加载中...", "加载中...", {"系统繁忙"}},
+        {"held", Reply::ok().held("balance"), "加载中...", "加载中...", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearToasts();
+        fake.queueCmd("20002", c.answer);
+        open(!c.answer.holdTag().size());
+        EXPECT_EQ(fake.commands("20002").last().json["memberId"].toString(), "M100");
+        EXPECT_EQ(total(), c.total);
+        EXPECT_EQ(available(), c.available);
+        EXPECT_EQ(toasts(), c.toasts);
+    }
+    fake.release("balance");
+}
+
+TEST_F(AccountTest, APayTapOrdersTheAmountTheFieldShows) {
+    fake.answerCmd("20003", walletOrder("1"));
+    struct Case {
+        const char* name;
+        std::function<void(AccountTest*)> fill;
+        QString fee;   // empty: refused with the toast, nothing sent
+    };
+    const QList<Case> cases = {
+        {"untouched", [](AccountTest*) {}, "50.00"},
+        {"typed 80, editing ended",
+         [](AccountTest* t) {
+             setText(t->field(), "80");
+             ASSERT_TRUE(click(t->account, QPoint(180, 400)));
+         },
+         "80.00"},
+        {"mid-edit tap", [](AccountTest* t) { setText(t->field(), "75.5"); }, "75.50"},
+        {"0.01", [](AccountTest* t) { setText(t->field(), "0.01"); }, "0.01"},
+        {"emptied", [](AccountTest* t) {
+             setText(t->field(), "3");
+             setText(t->field(), "");
+         }, ""},
+        {"0", [](AccountTest* t) { setText(t->field(), "0"); }, ""},
+        {"-5", [](AccountTest* t) { setText(t->field(), "-5"); }, ""},
+        {"12.345", [](AccountTest* t) { setText(t->field(), "12.345"); }, ""},
+        {"1e9", [](AccountTest* t) { setText(t->field(), "1e9"); }, ""},
+        {"abc", [](AccountTest* t) { setText(t->field(), "abc"); }, ""},
+    };
+    for (const Case& c : cases) {
+        for (const char* cmd : {"20003", "20007"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + cmd);
+            fake.queueCmd("20007", cardOrder("T-" + QString(c.name)));
+            open();
+            clearToasts();
+            c.fill(this);
+            const int sent = int(fake.commands(cmd).size());
+            ASSERT_TRUE(click(QString(cmd) == "20003" ? payBut() : cardBut()));
+            processEvents(100);
+            settle();
+            if (c.fee.isEmpty()) {
+                EXPECT_EQ(fake.commands(cmd).size(), sent) << "nothing sent";
+                EXPECT_EQ(toasts(), QStringList{"请输入正确的充值金额"});
+                EXPECT_EQ(field()->text(), QString(c.name) == "emptied" ? QString() : QString(c.name))
+                    << "the text stays";
+                continue;
+            }
+            ASSERT_EQ(fake.commands(cmd).size(), sent + 1);
+            EXPECT_EQ(lastFee(cmd), c.fee);
+            EXPECT_TRUE(toasts().isEmpty());
+        }
+    }
+    const QJsonObject wallet = fake.commands("20003").last().json;
+    EXPECT_EQ(wallet["memberId"].toString(), "M100");
+    EXPECT_EQ(wallet["memberSysId"].toString(), "S200");
+    EXPECT_EQ(wallet["type"].toString(), "1");
+    EXPECT_TRUE(wallet.contains("appId") && wallet["appId"].toString().isEmpty());
+    EXPECT_TRUE(wallet.contains("appenv") && wallet["appenv"].toString().isEmpty());
+    const QJsonObject card = fake.commands("20007").last().json;
+    EXPECT_EQ(QStringList(card.keys()), (QStringList{"cmd", "totalFee", "type"})) << "no member key";
+}
+
+TEST_F(AccountTest, OrdersOpenTheirCheckoutPagesOrSayWhyNot) {
+    struct Case {
+        const char* name;
+        const char* cmd;
+        Reply answer;
+        QString setting;     // the checkout address configured
+        QStringList toasts;
+        int pagesOpened;
+    };
+    const QList<Case> cases = {
+        {"wallet", "20003", walletOrder("W1"), "", {}, 1},
+        {"card", "20007", cardOrder("T1"), "", {}, 1},
+        {"empty payInfo", "20003", Reply::ok(QJsonObject{{"payInfo", ""}}), "", {"订单生成失败"}, 0},
+        {"payInfo without a number", "20003", Reply::ok(QJsonObject{{"payInfo", "totalFee=50.00"}}), "",
+         {"订单生成失败"}, 0},
+        {"empty tn", "20007", Reply::ok(QJsonObject{{"tn", ""}}), "", {"订单生成失败"}, 0},
+        {"no data", "20007", Reply::ok(), "", {"订单生成失败"}, 0},
+        {"wallet failure", "20003", Reply::fail("账户异常"), "", {"账户异常"}, 0},
+        {"card failure", "20007", Reply::fail("通道维护"), "", {"通道维护"}, 0},
+        {"page not http", "20003", walletOrder("W2"), "file:///tmp/pay.html", {"无法打开支付页面"}, 0},
+        {"card page not http", "20007", cardOrder("T2"), "javascript:alert(1)", {"无法打开支付页面"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::setOverride(QString(c.cmd) == "20003" ? WalletPayment::CheckoutUrlKey : CardPayment::CheckoutUrlKey,
+                              c.setting);
+        fake.queueCmd(c.cmd, c.answer);
+        pages.taken.clear();
+        open();
+        clearToasts();
+        pay(QString(c.cmd) == "20003" ? payBut() : cardBut(), c.cmd);
+        EXPECT_EQ(toasts(), c.toasts);
+        EXPECT_EQ(pages.taken.size(), c.pagesOpened);
+        EXPECT_EQ(account->pendingOrders(), c.pagesOpened) << "only an opened page leaves an order pending";
+        EXPECT_TRUE(payBut()->isEnabled());
+        EXPECT_TRUE(cardBut()->isEnabled());
+    }
+}
+
+TEST_F(AccountTest, CheckoutAddressCarriesTheOrderEncoded) {
+    const QString payInfo = "orderNo=20261217000001&totalFee=50.00&sign=a+b/c%d=";
+    fake.queueCmd("20003", Reply::ok(QJsonObject{{"payInfo", payInfo}}));
+    fake.queueCmd("20007", cardOrder("20261217000002"));
+    open();
+    pay(payBut(), "20003");
+    pay(cardBut(), "20007");
+    ASSERT_EQ(pages.taken.size(), 2);
+    const QUrl wallet = pages.taken.at(0);
+    EXPECT_EQ(wallet.toString(QUrl::RemoveQuery), fake.baseUrl() + "pay/wallet");
+    const QUrlQuery wq(wallet);
+    EXPECT_EQ(wq.queryItemValue("payInfo", QUrl::FullyDecoded), payInfo);
+    EXPECT_EQ(wq.queryItemValue("scheme"), "tarvelion");
+    EXPECT_EQ(wq.queryItems().size(), 2) << wallet.toString().toStdString();
+    // The page's server reads '+' as a blank: it travels encoded.
+    EXPECT_TRUE(wallet.toEncoded().contains("a%2Bb")) << wallet.toEncoded().toStdString();
+    const QUrl card = pages.taken.at(1);
+    EXPECT_EQ(card.toString(QUrl::RemoveQuery), fake.baseUrl() + "pay/card");
+    EXPECT_EQ(QUrlQuery(card).queryItemValue("tn"), "20261217000002");
+    EXPECT_EQ(QUrlQuery(card).queryItemValue("mode"), "00");
+
+    // A configured page keeps its own query.
+    Settings::setOverride(WalletPayment::CheckoutUrlKey, fake.baseUrl() + "checkout?lang=zh");
+    fake.queueCmd("20003", walletOrder("9"));
+    pay(payBut(), "20003");
+    ASSERT_EQ(pages.taken.size(), 3);
+    const QUrlQuery configured(pages.taken.at(2));
+    EXPECT_EQ(configured.queryItemValue("lang"), "zh");
+    EXPECT_EQ(configured.queryItemValue("payInfo", QUrl::FullyDecoded), "orderNo=9&totalFee=50.00&sign=abc");
+}
+
+TEST_F(AccountTest, PayButtonsAreDisabledWhileAnOrderIsOpened) {
+    fake.queueCmd("20003", walletOrder("W1").held("order"));
+    open();
+    ASSERT_TRUE(click(payBut()));
+    ASSERT_TRUE(waitForCommand("20003"));
+    EXPECT_FALSE(payBut()->isEnabled());
+    EXPECT_FALSE(cardBut()->isEnabled());
+    fake.release("order");
+    settle();
+    EXPECT_TRUE(payBut()->isEnabled());
+    EXPECT_TRUE(cardBut()->isEnabled());
+}
+
+TEST_F(AccountTest, ResultsCountOnlyForPendingOrdersAndOnce) {
+    struct Case {
+        const char* name;
+        QStringList links;         // handed back after a 50.00 wallet order N1 and a 100.00 card order T1
+        QStringList toasts;
+        QString availableBeforeReread;  // empty: no credit, no re-read
+    };
+    const QList<Case> cases = {
+        {"wallet paid", {"tarvelion://safepay/?resultStatus=9000&orderNo=N1"}, {"支付成功"}, "可用余额：173.45 元"},
+        {"wallet cancelled", {"tarvelion://safepay/?resultStatus=6001&orderNo=N1"}, {"支付失败"}, ""},
+        {"wallet repeated",
+         {"tarvelion://safepay/?resultStatus=9000&orderNo=N1", "tarvelion://safepay/?resultStatus=9000&orderNo=N1"},
+         {"支付成功"},
+         "可用余额：173.45 元"},
+        {"cancel, then paid", {"tarvelion://safepay/?resultStatus=6001&orderNo=N1",
+                               "tarvelion://safepay/?resultStatus=9000&orderNo=N1"}, {"支付失败"}, ""},
+        {"unknown order", {"tarvelion://safepay/?resultStatus=9000&orderNo=N9"}, {}, ""},
+        {"no status", {"tarvelion://safepay/?orderNo=N1"}, {}, ""},
+        {"authorisation", {"tarvelion://platformapi/?resultStatus=9000&orderNo=N1"}, {}, ""},
+        {"card paid", {"tarvelion://cardpay/?tn=T1&result=success"}, {"付款成功"}, "可用余额：223.45 元"},
+        {"card failed", {"tarvelion://cardpay/?tn=T1&result=fail"}, {"付款失败"}, ""},
+        {"card cancelled", {"tarvelion://cardpay/?tn=T1&result=cancel"}, {"付款失败"}, ""},
+        {"card repeated", {"tarvelion://cardpay/?tn=T1&result=success", "tarvelion://cardpay/?tn=T1&result=success"},
+         {"付款成功"}, "可用余额：223.45 元"},
+        {"other tn", {"tarvelion://cardpay/?tn=T9&result=success"}, {}, ""},
+        {"card result as wallet", {"tarvelion://safepay/?resultStatus=9000&orderNo=T1"}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.queueCmd("20003", walletOrder("N1"));
+        fake.queueCmd("20007", cardOrder("T1"));
+        open();
+        pay(payBut(), "20003");
+        setText(field(), "100");
+        pay(cardBut(), "20007");
+        // The field changed after the wallet order: its result still credits 50.00.
+        setText(field(), "7");
+        clearToasts();
+        const int reads = int(fake.commands("20002").size());
+        fake.queueCmd("20002", balanceAnswer("999.99").held("reread"));
+        for (const QString& link : c.links)
+            result(link);
+        EXPECT_EQ(toasts(), c.toasts);
+        if (c.availableBeforeReread.isEmpty()) {
+            EXPECT_EQ(fake.commands("20002").size(), reads) << "no re-read";
+            EXPECT_EQ(available(), "可用余额：123.45 元");
+            fake.clearScripts();
+            fake.answerCmd("20002", balanceAnswer("123.45"));
+            continue;
+        }
+        ASSERT_TRUE(waitForCommand("20002", reads + 1));
+        EXPECT_EQ(fake.commands("20002").size(), reads + 1) << "one re-read";
+        EXPECT_EQ(available(), c.availableBeforeReread) << "the order's own amount";
+        EXPECT_EQ(fake.release("reread"), 1);
+        settle();
+        EXPECT_EQ(available(), "可用余额：999.99 元") << "then the server's balance";
+        EXPECT_EQ(total(), "1099.99 元");
+    }
+}
+
+TEST_F(AccountTest, AResultAfterTheScreenLeftTouchesNothing) {
+    fake.queueCmd("20007", cardOrder("T1"));
+    open();
+    pay(cardBut(), "20007");
+    const int reads = int(fake.commands("20002").size());
+    nav->popViewController(false);
+    processEvents(50);
+    clearToasts();
+    result("tarvelion://cardpay/?tn=T1&result=success");
+    EXPECT_TRUE(toasts().isEmpty());
+    EXPECT_EQ(fake.commands("20002").size(), reads);
+}
+
+} // namespace
+
+#include "account_test.moc"
