@@ -16,12 +16,13 @@
 
 using namespace kvr;
 using namespace kvr::test;
+using Reply = kvr::test::Answer;
 
 namespace {
 
 class NewsTest : public MeTabTest {
 protected:
-    static QJsonObject item(int id, const QString& content = QString()) {
+    QJsonObject item(int id, const QString& content = QString()) {
         return QJsonObject{{"id", QString::number(id)},
                            {"infoTitle", QStringLiteral("资讯%1").arg(id)},
                            {"infoDT", QStringLiteral("2026-12-%1 09:30:00").arg(id, 2, 10, QLatin1Char('0'))},
@@ -82,15 +83,15 @@ TEST_F(NewsTest, TheListShowsTheFirstPageInTheServersOrderAndOpensAnItem) {
 TEST_F(NewsTest, EmptyAndFailedAnswers) {
     struct Case {
         const char* name;
-        Answer answer;
+        Reply answer;
         bool label;
         QStringList toasts;
     };
     const QList<Case> cases = {
         {"empty list", listAnswer({}), true, {}},
-        {"no list", Answer::ok(QJsonObject{}), true, {}},
+        {"no list", Reply::ok(QJsonObject{}), true, {}},
         {"only non-objects", listAnswer({1, "x"}), true, {}},
-        {"failure", Answer::fail("资讯加载失败"), false, {"资讯加载失败"}},
+        {"failure", Reply::fail("资讯加载失败"), false, {"资讯加载失败"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +142,7 @@ TEST_F(NewsTest, OnlyWebAddressesAreLoaded) {
 
 TEST_F(NewsTest, TheShareCarriesTheTextTheIconAndTheArticlesLink) {
     fake.answerCmd("10012", listAnswer({item(7), item(8, "javascript:void(0)")}));
-    fake.answer("news/7.html", Answer::raw("<html><body>x</body></html>", "text/html"));
+    fake.answer("news/7.html", Reply::raw("<html><body>x</body></html>", "text/html"));
     KVRNewsViewController* news = openNews();
     ASSERT_TRUE(news);
     // A share from the Me tab left the download page with the targets first.
@@ -187,7 +188,7 @@ TEST_F(NewsTest, TheShareCarriesTheTextTheIconAndTheArticlesLink) {
 
 TEST_F(NewsTest, ThePageLoadsItsAddressBelowTheTitleBar) {
     fake.answerCmd("10012", listAnswer({item(3)}));
-    fake.answer("news/3.html", Answer::raw("<html><body>x</body></html>", "text/html; charset=utf-8"));
+    fake.answer("news/3.html", Reply::raw("<html><body>x</body></html>", "text/html; charset=utf-8"));
     KVRNewsViewController* news = openNews();
     ASSERT_TRUE(news);
     auto* page = openItem(news, 0);

@@ -260,6 +260,7 @@ class ProtocolServer : public QObject {
     qint64 cents = 0;
     bool card = false;
     enum State { Pending, Paid, Cancelled } state = Pending;
+  };
   // The sample entry's balance, deposit and vouchers.
   static void loadPayments(Member& m, const QJsonObject& entry);
   Reply openTopUpOrder(Call& c, bool card, TopUpOrder** order);

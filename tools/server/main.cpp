@@ -80,10 +80,14 @@ int main(int argc, char** argv) {
     server.setHoldSeconds(seconds);
   }
   if (parser.isSet(news)) {
+    bool ok = false;
     const int count = parser.value(news).toInt(&ok);
     if (!ok || count < 0 || count > 10000) {
       std::fprintf(stderr, "kvr-server: --news wants a whole number from 0 to 10000\n");
+      return 2;
+    }
     server.setNewsCount(count);
+  }
   if (parser.isSet(failFirst)) server.setFailFirst(parser.value(failFirst).split(QLatin1Char(','), Qt::SkipEmptyParts));
   server.setApkVersion(parser.value(apk));
   if (parser.isSet(quiet)) server.setLogSink(nullptr);
