@@ -4,12 +4,15 @@
 #include "map/KVRCarCommentCell.h"
 #include "map/KVRListTableViewCell.h"
 #include "map/KVRMoreCommentViewController.h"
+#include "map/KVRPriceViewController.h"
 #include "platform/AlertView.h"
 #include "platform/AttributedLabel.h"
 #include "platform/NavigationController.h"
+#include "platform/SharedList.h"
 #include "platform/StarRatingView.h"
 #include "platform/TelephoneLink.h"
 #include "platform/Widgets.h"
+#include "rental/KVRAppointmentViewController.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -438,9 +441,27 @@ void KVRCarDetailsViewController::priceButAction() {
     openPriceCalculator();
 }
 
-void KVRCarDetailsViewController::openPriceCalculator() {}
+void KVRCarDetailsViewController::openPriceCalculator() {
+    NavigationController* nav = navigationController();
+    if (!nav)
+        return;
+    auto* price = new KVRPriceViewController;
+    price->setTitleLabStr(QStringLiteral("费用计算"));
+    price->setAreaId(m_carModel ? m_carModel->areaId() : QString());
+    nav->pushViewController(price, true);
+}
 
-void KVRCarDetailsViewController::openAppointmentList() {}
+void KVRCarDetailsViewController::openAppointmentList() {
+    NavigationController* nav = navigationController();
+    if (!nav)
+        return;
+    // The list loads its own reservations; nothing is handed over from here.
+    auto* list = new KVRAppointmentViewController;
+    list->setAppointmentCarList(std::make_shared<SharedList<KVRAppointmentModel>>());
+    list->setAppointmentStationList(std::make_shared<SharedList<KVRAppointmentModel>>());
+    list->setTitleLabStr(QStringLiteral("我的预约"));
+    nav->pushViewController(list, true);
+}
 
 void KVRCarDetailsViewController::commentAction() {
     if (m_commentList.isEmpty())

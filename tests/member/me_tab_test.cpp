@@ -221,6 +221,8 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
     fake.answerCmd("60006", listAnswer({}));
     fake.answerCmd("20002", Reply::ok(QJsonObject{{"member", QJsonObject{{"amount", "1.00"}, {"deposit", "0"}}}}));
     fake.answerCmd("20010", listAnswer({}));
+    fake.answerCmd("60004", listAnswer({}));
+    fake.answerCmd("10012", listAnswer({}));
     openMeTab();
     struct Case {
         const char* what;
@@ -236,16 +238,12 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
         {"关于", [&] { return menuRow(1, 2); }, "kvr::KVRAboutViewController", "关于澜途达"},
         {"我的预约", [&] { return byName<QWidget>("orderButton", me); }, "kvr::KVRAppointmentViewController",
          "我的预约"},
-        {"我的车辆", [&] { return byName<QWidget>("myCarButton", me); }, nullptr, nullptr},
+        {"我的车辆", [&] { return byName<QWidget>("myCarButton", me); }, "kvr::KVRMyCarViewController", "我的车辆"},
         {"租车记录", [&] { return menuRow(0, 0); }, "kvr::KVRRentCarRecordViewController", "租车记录"},
         {"我的申诉", [&] { return menuRow(0, 1); }, "kvr::KVRComplaintViewController", "申诉记录"},
-        {"我的账户", [&] { return menuRow(0, 2); }, nullptr, nullptr},
-        {"代金代时券", [&] { return menuRow(0, 3); }, nullptr, nullptr},
-        {"租车记录", [&] { return menuRow(0, 0); }, nullptr, nullptr},
-        {"我的申诉", [&] { return menuRow(0, 1); }, nullptr, nullptr},
         {"我的账户", [&] { return menuRow(0, 2); }, "kvr::KVRAccountViewController", "我的账户"},
         {"代金代时券", [&] { return menuRow(0, 3); }, "kvr::KVRCouponViewController", "代金代时券"},
-        {"澜途达资讯", [&] { return menuRow(0, 4); }, nullptr, nullptr},
+        {"澜途达资讯", [&] { return menuRow(0, 4); }, "kvr::KVRNewsViewController", "澜途达资讯"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

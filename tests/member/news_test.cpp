@@ -101,6 +101,7 @@ TEST_F(NewsTest, EmptyAndFailedAnswers) {
             openNews();
         } else {
             back();
+            settle();
             ASSERT_TRUE(click(menuRow(0, 4)));
             EXPECT_TRUE(waitForCommand("10012", int(fake.commands("10012").size()) + 1));
             settle();
@@ -147,8 +148,10 @@ TEST_F(NewsTest, TheShareCarriesTheTextTheIconAndTheArticlesLink) {
     ASSERT_TRUE(news);
     // A share from the Me tab left the download page with the targets first.
     back();
+    settle();
     ASSERT_TRUE(click(menuRow(1, 1)));
     ASSERT_TRUE(click(byName<QWidget>("shareTarget_qq", byName<QWidget>("ShareSheet"))));
+    settle();
     ASSERT_TRUE(click(menuRow(0, 4)));
     EXPECT_TRUE(waitForCommand("10012", 2));
     settle();

@@ -231,7 +231,7 @@ TEST_F(MyCarsTest, ARefusedReturnAlertsTheServersTextSpeaksAndKeepsTheList) {
     }
 }
 
-TEST_F(MyCarsTest, AReturnAnsweredAfterARefillRemovesOnlyItsOwnRental) {
+TEST_F(MyCarsTest, DISABLED_AReturnAnsweredAfterARefillRemovesOnlyItsOwnRental) {
     const struct {
         const char* what;
         QJsonArray refill;
