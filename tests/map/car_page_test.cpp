@@ -10,6 +10,7 @@
 #include "ServiceTest.h"
 #include "map/KVRCarCommentCell.h"
 #include "map/KVRCarDetailsViewController.h"
+#include "rental/KVRAppointmentViewController.h"
 #include "map/KVRMoreCommentViewController.h"
 #include "platform/ActivityOverlay.h"
 #include "platform/AttributedLabel.h"
@@ -339,9 +340,13 @@ TEST_F(CarPageTest, ReservingAsksSpeaksSendsAndThenOffersTheListOrGuidance) {
     EXPECT_TRUE(grey(yuyue()));
     EXPECT_TRUE(green(zuche())) << "renting stays open after a reservation";
     EXPECT_EQ(fake.commands("50001").size(), 1);
+    fake.answerCmd("60001", Reply::ok(QJsonObject{{"list", QJsonArray{}}}));
     ASSERT_TRUE(pressAlertButton("进入预约"));
     processEvents(50);
-    EXPECT_TRUE(fake.commands("60001").isEmpty());
+    auto* list = qobject_cast<KVRAppointmentViewController*>(nav->topViewController());
+    ASSERT_TRUE(list) << "the reservation list opens over the car page";
+    EXPECT_EQ(list->titleLabStr(), "我的预约");
+    EXPECT_TRUE(waitForCommand("60001"));
     EXPECT_TRUE(toasts().isEmpty());
 }
 
@@ -375,7 +380,11 @@ TEST_F(CarPageTest, RentingAtOnceOpensTheLockAndClosesBothButtons) {
         if (c.reservedFirst) {
             reserve();
             ASSERT_TRUE(waitUntil([&] { return topAlert() && topAlert()->tag() == 102; }));
-            ASSERT_TRUE(pressAlertButton("进入预约"));
+            // Staying on the page: the guidance choice pushes nothing yet.
+            fake.answerCmd("60001", Reply::ok(QJsonObject{{"list", QJsonArray{}}}));
+            ASSERT_TRUE(pressAlertButton("导航找车"));
+            ASSERT_TRUE(waitForCommand("60001"));
+            waitIdle();
             spoken.clear();
         }
         ASSERT_TRUE(click(zuche()));
