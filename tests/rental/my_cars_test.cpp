@@ -231,7 +231,7 @@ TEST_F(MyCarsTest, ARefusedReturnAlertsTheServersTextSpeaksAndKeepsTheList) {
     }
 }
 
-TEST_F(MyCarsTest, DISABLED_AReturnAnsweredAfterARefillRemovesOnlyItsOwnRental) {
+TEST_F(MyCarsTest, AReturnAnsweredAfterARefillRemovesOnlyItsOwnRental) {
     const struct {
         const char* what;
         QJsonArray refill;
@@ -260,10 +260,14 @@ TEST_F(MyCarsTest, DISABLED_AReturnAnsweredAfterARefillRemovesOnlyItsOwnRental) 
         heartbeatAnswers();
         back();
         fake.answerCmd("60004", listAnswer(c.refill));
-        reappear();
+        // The held return keeps the activity overlay up; a heartbeat answer lifts it, as
+        // the shell's heartbeat does for the member.
+        heartbeatAnswers();
+        reappear([this] { heartbeatAnswers(); });
         EXPECT_TRUE(screen.isNull() || !screen->isVisible());
+        clearToasts();
         fake.release("return");
-        ASSERT_TRUE(waitUntil([] { return !toasts().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([] { return toasts().contains("还车成功"); }));
         QStringList left;
         for (const auto& r : me->myCarList()->records())
             left << r->rentNum();
