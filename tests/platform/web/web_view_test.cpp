@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 
 #include "FakeService.h"
+#include "LinkTaker.h"
 #include "Ui.h"
 #include "platform/web/WebView.h"
 
@@ -15,21 +16,17 @@ using namespace kvr::test;
 
 namespace {
 
-// Takes the links handed to the desktop, so that no browser starts.
-class LinkTaker : public QObject {
-    Q_OBJECT
+// Takes the http and https links handed to the desktop, so that no browser starts.
+class BrowserLinks : public LinkTaker {
 public:
-    LinkTaker() {
+    BrowserLinks() {
         for (const char* scheme : {"http", "https"})
             QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "take");
     }
-    ~LinkTaker() override {
+    ~BrowserLinks() override {
         for (const char* scheme : {"http", "https"})
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     }
-    QList<QUrl> links;
-public Q_SLOTS:
-    void take(const QUrl& url) { links.append(url); }
 };
 
 TEST(WebView, AcceptsOnlyHttpAndHttpsWithAHost) {
@@ -47,7 +44,7 @@ TEST(WebView, AcceptsOnlyHttpAndHttpsWithAHost) {
 
 TEST(WebView, DISABLED_ClickedLinksLeaveForTheBrowserAndThePageStays) {
     FakeService fake;
-    LinkTaker taker;
+    BrowserLinks taker;
     fake.answer("page.html", Answer::raw("<html><body>"
                                          "<a id='web' href='https://example.org/more'>more</a>"
                                          "<a id='blank' target='_blank' href='http://example.org/new'>new</a>"
@@ -71,7 +68,7 @@ TEST(WebView, DISABLED_ClickedLinksLeaveForTheBrowserAndThePageStays) {
         const qsizetype before = opened.size() + dropped.size();
         ASSERT_TRUE(waitUntil([&] { return opened.size() + dropped.size() > before; }, 10000)) << id;
     }
-    EXPECT_EQ(taker.links, (QList<QUrl>{QUrl("https://example.org/more"), QUrl("http://example.org/new")}));
+    EXPECT_EQ(taker.taken, (QList<QUrl>{QUrl("https://example.org/more"), QUrl("http://example.org/new")}));
     ASSERT_EQ(dropped.size(), 2);
     EXPECT_EQ(dropped[0][0].toUrl(), QUrl("file:///etc/passwd"));
     EXPECT_EQ(dropped[1][0].toUrl().scheme(), "tarvelion");
@@ -82,4 +79,3 @@ TEST(WebView, DISABLED_ClickedLinksLeaveForTheBrowserAndThePageStays) {
 
 }  // namespace
 
-#include "web_view_test.moc"
