@@ -57,6 +57,7 @@ protected:
 };
 
 TEST_F(NewsTest, TheListShowsTheFirstPageInTheServersOrderAndOpensAnItem) {
+    KVR_SKIP_WEB_ENGINE_UNDER_SANITIZER();
     QJsonArray items;
     for (int id = 25; id > 15; --id)
         items.append(item(id));
@@ -142,6 +143,7 @@ TEST_F(NewsTest, OnlyWebAddressesAreLoaded) {
 }
 
 TEST_F(NewsTest, TheShareCarriesTheTextTheIconAndTheArticlesLink) {
+    KVR_SKIP_WEB_ENGINE_UNDER_SANITIZER();
     fake.answerCmd("10012", listAnswer({item(7), item(8, "javascript:void(0)")}));
     fake.answer("news/7.html", Reply::raw("<html><body>x</body></html>", "text/html"));
     KVRNewsViewController* news = openNews();
@@ -190,6 +192,7 @@ TEST_F(NewsTest, TheShareCarriesTheTextTheIconAndTheArticlesLink) {
 }
 
 TEST_F(NewsTest, ThePageLoadsItsAddressBelowTheTitleBar) {
+    KVR_SKIP_WEB_ENGINE_UNDER_SANITIZER();
     fake.answerCmd("10012", listAnswer({item(3)}));
     fake.answer("news/3.html", Reply::raw("<html><body>x</body></html>", "text/html; charset=utf-8"));
     KVRNewsViewController* news = openNews();

@@ -76,3 +76,11 @@ QColor pixelAt(QWidget* w, const QPoint& p);
 QString saveWindowPicture(const QString& name);
 
 }  // namespace kvr::test
+
+// The web engine's own (uninstrumented) code trips the address sanitizer: tests that start
+// the engine run in the plain build only.
+#if defined(__SANITIZE_ADDRESS__)
+#define KVR_SKIP_WEB_ENGINE_UNDER_SANITIZER() GTEST_SKIP() << "the web engine runs in the plain build only"
+#else
+#define KVR_SKIP_WEB_ENGINE_UNDER_SANITIZER() (void)0
+#endif

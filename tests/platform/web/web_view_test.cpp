@@ -30,6 +30,7 @@ public:
 };
 
 TEST(WebView, AcceptsOnlyHttpAndHttpsWithAHost) {
+    KVR_SKIP_WEB_ENGINE_UNDER_SANITIZER();
     const std::pair<const char*, bool> cases[] = {
         {"http://127.0.0.1:5131/news/1.html", true}, {"HTTPS://example.org/", true}, {"http://", false},
         {"file:///etc/passwd", false}, {"javascript:void(0)", false}, {"tarvelion://safepay/?x=1", false},
@@ -43,6 +44,7 @@ TEST(WebView, AcceptsOnlyHttpAndHttpsWithAHost) {
 }
 
 TEST(WebView, DISABLED_ClickedLinksLeaveForTheBrowserAndThePageStays) {
+    KVR_SKIP_WEB_ENGINE_UNDER_SANITIZER();
     FakeService fake;
     BrowserLinks taker;
     fake.answer("page.html", Answer::raw("<html><body>"
