@@ -11,7 +11,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDir>
-#include <QLockFile>
+#include "KeychainTurn.h"
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -48,7 +48,6 @@ namespace {
 using Attributes = QMap<QString, QString>;
 
 constexpr int kTimeoutMs = 20000;
-constexpr int kTurnTimeoutMs = 60000;
 const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
 
 // Looks at the Secret Service directly over D-Bus, as another program would,
@@ -141,8 +140,7 @@ class Keychain : public testing::Test {
     const QString session = qEnvironmentVariable("KVR_TEST_SESSION");
     ASSERT_FALSE(session.isEmpty()) << "run the tests through scripts/test-session.sh";
     ASSERT_TRUE(SecretService::available()) << "no Secret Service on the session bus";
-    turn_ = std::make_unique<QLockFile>(QDir(session).filePath(QStringLiteral("keychain-tests.lock")));
-    ASSERT_TRUE(turn_->tryLock(kTurnTimeoutMs));
+    ASSERT_TRUE(turn_.take(session));
     std::optional<bool> cleared;
     KeychainItem::reset([&](bool ok) { cleared = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.has_value(); }, kTimeoutMs));
@@ -151,7 +149,7 @@ class Keychain : public testing::Test {
   }
 
  private:
-  std::unique_ptr<QLockFile> turn_;
+  test::KeychainTurn turn_;
 };
 
 const QString kPhone = QStringLiteral("13812345678");

@@ -12,9 +12,7 @@ namespace kvr::test {
 void ServiceTest::SetUp() {
     const QString session = qEnvironmentVariable("KVR_TEST_SESSION");
     ASSERT_FALSE(session.isEmpty()) << "run the tests through scripts/test-session.sh";
-    m_keychainTurn = std::make_unique<QLockFile>(QDir(session).filePath(QStringLiteral("keychain-tests.lock")));
-    m_keychainTurn->setStaleLockTime(0);
-    ASSERT_TRUE(m_keychainTurn->tryLock(600000)) << "waited too long for the keychain";
+    ASSERT_TRUE(m_keychainTurn.take(session)) << "cannot take the keychain's turn in " << session.toStdString();
     Settings::setOverride(QString::fromLatin1(Settings::BaseUrl), fake.baseUrl());
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kvr"), QStringLiteral("kvr")).clear();
     for (const QString& k : {QString::fromLatin1(UserDefaults::AutoLogin), QString::fromLatin1(UserDefaults::HeadImage)})
@@ -30,8 +28,7 @@ void ServiceTest::SetUp() {
 
 void ServiceTest::TearDown() {
     ActivityOverlay::dismiss();
-    if (m_keychainTurn)
-        m_keychainTurn->unlock();
+    m_keychainTurn.give();
 }
 
 QJsonObject ServiceTest::sampleSession() {

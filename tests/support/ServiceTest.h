@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
-#include <QLockFile>
+#include "KeychainTurn.h"
 #include <memory>
 
 #include "FakeService.h"
@@ -43,7 +43,7 @@ protected:
 private:
     // The session's one remembered login is shared by every test process of a
     // run: tests that touch it take turns.
-    std::unique_ptr<QLockFile> m_keychainTurn;
+    KeychainTurn m_keychainTurn;
 };
 
 }  // namespace kvr::test
