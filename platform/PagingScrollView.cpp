@@ -32,6 +32,7 @@ int PagingScrollView::currentPage() const {
 
 void PagingScrollView::scrollToPage(int i, bool animated) {
     i = std::clamp(i, 0, std::max(0, pageCount() - 1));
+    m_requestedPage = i;
     setContentOffset(QPoint(i * viewport()->width(), 0), animated ? PageAnimationMs : 0);
 }
 
@@ -44,9 +45,10 @@ void PagingScrollView::layoutContent() {
 
 void PagingScrollView::resizeEvent(QResizeEvent* e) {
     // Stay on the same page when the width changes (the view has no frame,
-    // so its old width is the old page width).
+    // so its old width is the old page width). A view laid out while hidden
+    // gets its first size with no old one: then the page asked for holds.
     const int oldWidth = e->oldSize().width();
-    const int page = oldWidth > 0 ? int(std::lround(double(contentOffset().x()) / oldWidth)) : 0;
+    const int page = oldWidth > 0 ? int(std::lround(double(contentOffset().x()) / oldWidth)) : m_requestedPage;
     setContentSize(QSize(viewport()->width() * pageCount(), viewport()->height()));
     ScrollView::resizeEvent(e);
     setContentOffset(QPoint(page * viewport()->width(), 0));

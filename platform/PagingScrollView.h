@@ -30,6 +30,8 @@ protected:
 
 private:
     QList<QPointer<QWidget>> m_pages;
+    // The page asked for last: what a first layout shows, before any width is known.
+    int m_requestedPage = 0;
 };
 
 // Keeps a menu bar and a pager in step, as the screens with both do: a tapped

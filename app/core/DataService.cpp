@@ -512,6 +512,14 @@ void DataService::checkUpdateWithBlock(Completion block) {
                 });
 }
 
+int DataService::transfersRunning() {
+    QNetworkAccessManager* nam = network();
+    if (!nam)
+        return 0;
+    const auto replies = nam->findChildren<QNetworkReply*>();
+    return int(std::count_if(replies.begin(), replies.end(), [](const QNetworkReply* r) { return r->isRunning(); }));
+}
+
 void DataService::alertMessage(const QVariant& message) {
     if (!message.isValid() || message.isNull())
         DMCAlertCenter::defaultCenter()->postAlertWithMessage(std::nullopt);

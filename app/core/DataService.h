@@ -81,6 +81,8 @@ public:
                              Completion block);
     static void loginWithName(const QString& name, const QString& passwd, std::function<void(bool)> returnBlock);
     static void logout();
+    // Requests sent and not yet answered (or failed).
+    static int transfersRunning();
     static void jumpToLogin();
 
     // Uploads and the head photo.

@@ -81,10 +81,7 @@ protected:
         waitIdle();
         return page.data();
     }
-    static void waitIdle() {
-        EXPECT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
-        processEvents(10);
-    }
+    void waitIdle() { EXPECT_TRUE(waitForAnswers()); }
     template <class T = QWidget>
     T* part(const char* name) {
         return byName<T>(QString::fromLatin1(name), page);

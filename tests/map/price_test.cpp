@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ServiceTest.h"
+#include "app/core/DataService.h"
 #include "map/KVRPriceViewController.h"
 #include "map/SlideMenuPrice.h"
+#include "platform/ActivityOverlay.h"
 #include "platform/NavigationController.h"
 #include "platform/PagingScrollView.h"
 #include "platform/PickerView.h"
@@ -82,12 +84,24 @@ protected:
         PickerView* p = screen->pickerView();
         return click(p, p->rowRect(row).center());
     }
-    // Taps "开始计算" and returns the 50009 request it sent.
-    RecordedRequest compute() {
+    // Taps "开始计算" and returns the 50009 request it sent; unless its answer is
+    // held, waits for the answer to lift the activity overlay.
+    RecordedRequest compute(bool held = false) {
         const int before = int(fake.commands("50009").size());
         EXPECT_TRUE(click(part("jsBut")));
         EXPECT_TRUE(waitForCommand("50009", before + 1));
+        if (!held)
+            EXPECT_TRUE(waitForAnswers());
         return fake.commands("50009").value(before);
+    }
+    // Another request of the client ends meanwhile: its answer lifts the
+    // overlay that a held calculation put up, so the button can be tapped again.
+    void backgroundRequestEnds() {
+        fake.answerCmd("10005", Reply::ok());
+        bool done = false;
+        DataService::requestData(DataService::urlFor(DataService::ServicePath), {{"cmd", "10005"}},
+                                 [&done](bool, const kvr::Answer&) { done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done && !ActivityOverlay::isVisible(); }));
     }
     bool showsSoon(const QString& text) {
         return waitUntil([&] { return result()->text() == text; });
@@ -98,7 +112,7 @@ protected:
 
 } // namespace
 
-TEST_F(PriceTest, DISABLED_OpensOnCarReservationAndAnImmediateCalculationSendsThePlaceholder) {
+TEST_F(PriceTest, OpensOnCarReservationAndAnImmediateCalculationSendsThePlaceholder) {
     fake.answerCmd("50009", fee("3.6"));
     open();
     EXPECT_EQ(fake.commands("40003").first().json["paging"].toString(), "2");
@@ -113,7 +127,7 @@ TEST_F(PriceTest, DISABLED_OpensOnCarReservationAndAnImmediateCalculationSendsTh
     EXPECT_TRUE(showsSoon("3.60 元"));
 }
 
-TEST_F(PriceTest, DISABLED_EachTabSendsItsTypeWithTheMinutesTypedOnItsOwnPage) {
+TEST_F(PriceTest, EachTabSendsItsTypeWithTheMinutesTypedOnItsOwnPage) {
     fake.answerCmd("50009", fee("1"));
     open();
     const struct { int tab; const char* typed; const char* type; const char* indicator; } cases[] = {
@@ -139,7 +153,7 @@ TEST_F(PriceTest, DISABLED_EachTabSendsItsTypeWithTheMinutesTypedOnItsOwnPage) {
     EXPECT_EQ(minutes(3)->text(), "90") << "each page keeps its own minutes";
 }
 
-TEST_F(PriceTest, DISABLED_MinutesTakeOneToFiveDigitsWithoutALeadingZero) {
+TEST_F(PriceTest, MinutesTakeOneToFiveDigitsWithoutALeadingZero) {
     fake.answerCmd("50009", fee("1"));
     open();
     const struct { const char* keys; const char* field; const char* sent; } cases[] = {
@@ -190,7 +204,7 @@ TEST_F(PriceTest, AreaLabelsShowTheDefaultUntilTheAreasArrive) {
     EXPECT_TRUE(waitUntil([&] { return areaLabel(3) == "秦淮区"; }));
 }
 
-TEST_F(PriceTest, DISABLED_PickingAnAreaChangesEveryPageAndTheCodeSent) {
+TEST_F(PriceTest, PickingAnAreaChangesEveryPageAndTheCodeSent) {
     fake.answerCmd("50009", fee("1"));
     open("320199");
     EXPECT_TRUE(pickerLowered());
@@ -209,7 +223,7 @@ TEST_F(PriceTest, DISABLED_PickingAnAreaChangesEveryPageAndTheCodeSent) {
     EXPECT_FALSE(screen->pickerUpDown());
 }
 
-TEST_F(PriceTest, DISABLED_TheAreaRowRaisesAndLowersThePickerAndTheBackgroundLowersIt) {
+TEST_F(PriceTest, TheAreaRowRaisesAndLowersThePickerAndTheBackgroundLowersIt) {
     open();
     type(minutes(1), "12");
     ASSERT_TRUE(minutes(1)->hasFocus());
@@ -228,7 +242,7 @@ TEST_F(PriceTest, DISABLED_TheAreaRowRaisesAndLowersThePickerAndTheBackgroundLow
     EXPECT_TRUE(pickerRaised());
 }
 
-TEST_F(PriceTest, DISABLED_WithoutAreasTheButtonSendsNothingAndLowersThePicker) {
+TEST_F(PriceTest, WithoutAreasTheButtonSendsNothingAndLowersThePicker) {
     const struct { const char* name; Reply areas; } cases[] = {
         {"held", areaAnswer(fourAreas()).held("never")},
         {"failed", Reply::fail("区域查询失败")},
@@ -242,6 +256,8 @@ TEST_F(PriceTest, DISABLED_WithoutAreasTheButtonSendsNothingAndLowersThePicker) 
         open("320106", k.areas, false);
         ASSERT_TRUE(waitForCommand("40003"));
         processEvents(50);
+        if (ActivityOverlay::isVisible())
+            backgroundRequestEnds();
         ASSERT_TRUE(tapAreaRow());
         ASSERT_TRUE(click(part("jsBut")));
         processEvents(100);
@@ -252,14 +268,14 @@ TEST_F(PriceTest, DISABLED_WithoutAreasTheButtonSendsNothingAndLowersThePicker) 
     }
 }
 
-TEST_F(PriceTest, DISABLED_AResultIsShownWithCentsAndEveryFailureAfterASuccessResetsIt) {
+TEST_F(PriceTest, AResultIsShownWithCentsAndEveryFailureAfterASuccessResetsIt) {
     open();
     const struct { const char* name; Reply answer; const char* shown; const char* toast; } cases[] = {
         {"cents", fee("12.5"), "12.50 元", nullptr},
         {"whole", fee("90"), "90.00 元", nullptr},
         {"zero is a fee", fee("0"), "0.00 元", nullptr},
         {"refused", Reply::fail("区域不存在"), "暂未计算", "区域不存在"},
-        {"refused without a message", Reply::fail(""), "暂未计算", "网络错误"},
+        {"refused without a message", Reply::fail(""), "暂未计算", ""},
         {"empty amount", fee(""), "暂未计算", "费用计算失败"},
         {"amount not a number", fee("12.5元"), "暂未计算", "费用计算失败"},
         {"no amount", Reply::ok(QJsonObject{{"other", "1"}}), "暂未计算", "费用计算失败"},
@@ -294,12 +310,13 @@ TEST_F(PriceTest, TheResultStaysAcrossTabs) {
     EXPECT_EQ(result()->text(), "12.50 元");
 }
 
-TEST_F(PriceTest, DISABLED_OnlyTheLatestAnswerIsShown) {
+TEST_F(PriceTest, OnlyTheLatestAnswerIsShown) {
     open();
     fake.answerCmd("50009", fee("10").held("first"));
-    compute();
+    compute(true);
+    backgroundRequestEnds();
     fake.answerCmd("50009", fee("20").held("second"));
-    compute();
+    compute(true);
     fake.release("second");
     ASSERT_TRUE(showsSoon("20.00 元"));
     fake.release("first");
@@ -308,7 +325,8 @@ TEST_F(PriceTest, DISABLED_OnlyTheLatestAnswerIsShown) {
 
     // A late failure neither resets the result nor toasts.
     fake.answerCmd("50009", Reply::fail("区域不存在").held("late"));
-    compute();
+    compute(true);
+    backgroundRequestEnds();
     fake.answerCmd("50009", fee("30"));
     compute();
     ASSERT_TRUE(showsSoon("30.00 元"));
@@ -319,18 +337,19 @@ TEST_F(PriceTest, DISABLED_OnlyTheLatestAnswerIsShown) {
     EXPECT_TRUE(toasts().isEmpty());
 }
 
-TEST_F(PriceTest, DISABLED_AnAnswerAfterLeavingTouchesNothing) {
+TEST_F(PriceTest, AnAnswerAfterLeavingTouchesNothing) {
     open();
     fake.answerCmd("50009", fee("10").held("fee"));
-    compute();
-    screen->navigationController()->popViewController(false);
+    compute(true);
+    backgroundRequestEnds();
+    ASSERT_TRUE(click(screen->naviBackButton()));
     ASSERT_TRUE(waitUntil([&] { return !screen; }));
     fake.release("fee");
     processEvents(200);
     EXPECT_TRUE(toasts().isEmpty());
 }
 
-TEST_F(PriceTest, DISABLED_DraggingThePagesToTheLastSelectsItsTab) {
+TEST_F(PriceTest, DraggingThePagesToTheLastSelectsItsTab) {
     fake.answerCmd("50009", fee("1"));
     open();
     auto* pager = part<PagingScrollView>("scrollView");

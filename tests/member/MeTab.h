@@ -66,10 +66,9 @@ protected:
         EXPECT_TRUE(waitForCommand("60004", before + 1));
         settle();
     }
-    // Lets every answer that is not held arrive: the overlay goes with the
-    // last of them (bounded, since a held answer keeps it).
+    // Lets every answer that is not held arrive.
     void settle() {
-        waitUntil([] { return !ActivityOverlay::isVisible(); }, 1500);
+        waitForAnswers(1500);
         processEvents(100);
     }
     NavigationController* meNav() { return qobject_cast<NavigationController*>(shell->viewControllers().at(3)); }
@@ -95,8 +94,8 @@ protected:
         EXPECT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
     }
     void back() {
-        // Taps wait for the overlay of the requests that are answered.
-        waitUntil([] { return !ActivityOverlay::isVisible(); }, 2000);
+        // Taps wait for the answers that are not held.
+        waitForAnswers(2000);
         auto* screen = qobject_cast<KVRMyBaseViewController*>(top());
         ASSERT_TRUE(screen);
         ASSERT_TRUE(click(screen->naviBackButton()));

@@ -272,7 +272,7 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
         EXPECT_FALSE(meNav()->viewControllers().isEmpty());
         back();
         EXPECT_EQ(top(), me);
-        EXPECT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); })) << "the loads of the return";
+        EXPECT_TRUE(waitForAnswers()) << "the loads of the return";
     }
     EXPECT_TRUE(toasts().isEmpty());
 }

@@ -5,7 +5,6 @@
 #include <QTimeZone>
 
 #include "RentalScreens.h"
-#include "platform/ActivityOverlay.h"
 #include "platform/Clock.h"
 
 using namespace kvr;
@@ -185,7 +184,7 @@ TEST_F(RecordsTest, MenuAndPagesMoveTogether) {
     fake.answerCmd("60002", listAnswer({}));
     records = openRecords();
     ASSERT_TRUE(records);
-    ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); })) << "the lists' loads answered";
+    ASSERT_TRUE(waitForAnswers()) << "the lists' loads answered";
     MenuBar* menu = records->menu();
     PagingScrollView* pages = records->scrollView();
     const int w = pages->viewport()->width();

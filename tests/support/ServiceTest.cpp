@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSettings>
 
+#include "app/core/DataService.h"
 #include "platform/ActivityOverlay.h"
 #include "platform/Settings.h"
 #include "platform/UserDefaults.h"
@@ -74,6 +75,12 @@ bool ServiceTest::waitForCommand(const QString& cmd, int n, int timeoutMs) {
 
 bool ServiceTest::waitForPath(const QString& path, int n, int timeoutMs) {
     return waitUntil([&] { return fake.requestsTo(path).size() >= n; }, timeoutMs);
+}
+
+bool ServiceTest::waitForAnswers(int timeoutMs) {
+    const bool done = waitUntil([&] { return DataService::transfersRunning() <= fake.heldCount(); }, timeoutMs);
+    processEvents(10);
+    return done;
 }
 
 }  // namespace kvr::test

@@ -36,6 +36,10 @@ protected:
     // Waits until `cmd` has been received n times.
     bool waitForCommand(const QString& cmd, int n = 1, int timeoutMs = 5000);
     bool waitForPath(const QString& path, int n = 1, int timeoutMs = 5000);
+    // Every request sent has been answered and its completion has run, but for
+    // those whose answers the fake holds. The overlay alone says less: the
+    // first of several answers takes it down.
+    bool waitForAnswers(int timeoutMs = 5000);
 
     FakeService fake;
     AppDelegate* app = nullptr;

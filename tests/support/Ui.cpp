@@ -238,6 +238,8 @@ bool waitUntil(const std::function<bool()>& cond, int timeoutMs) {
         if (t.elapsed() > timeoutMs)
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // As the application's own loop would: objects let go of are gone by the next turn.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qSleep(1);
     }
     return true;
