@@ -27,6 +27,7 @@ void KVRTopUpListTableViewController::viewDidLoad() {
     m_tableView->setDataSource(this);
     connect(m_tableView, &TableView::didSelectRow, this, &KVRTopUpListTableViewController::didSelectRow);
     layoutSubviews();
+    m_tableView->reloadData();
 }
 
 void KVRTopUpListTableViewController::layoutSubviews() {

@@ -12,6 +12,7 @@
 #include "platform/TableView.h"
 #include "platform/Widgets.h"
 #include "rental/KVRAccountViewController.h"
+#include "rental/KVRTopUpListTableViewController.h"
 
 using namespace kvr;
 using namespace kvr::test;
@@ -177,6 +178,35 @@ TEST_F(AccountTest, APayTapOrdersTheAmountTheFieldShows) {
     EXPECT_TRUE(wallet.contains("appenv") && wallet["appenv"].toString().isEmpty());
     const QJsonObject card = fake.commands("20007").last().json;
     EXPECT_EQ(QStringList(card.keys()), (QStringList{"cmd", "totalFee", "type"})) << "no member key";
+}
+
+TEST_F(AccountTest, AnAmountPickedFromTheListFillsTheFieldAndIsWhatIsOrdered) {
+    fake.answerCmd("20003", walletOrder("1"));
+    open();
+    const struct { int row; const char* shown; const char* fee; } cases[] = {
+        {0, "50", "50.00"},
+        {3, "300", "300.00"},
+        {6, "600", "600.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_TRUE(click(byName<Button>("but", account)));
+        processEvents(50);
+        auto* list = qobject_cast<KVRTopUpListTableViewController*>(nav->topViewController());
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->shownTitle(), "金额选择");
+        TableView* table = list->tableView();
+        ASSERT_TRUE(waitUntil([&] { return table->numberOfRows(0) == 7; }));
+        table->scrollToRow({0, c.row}, TableView::ScrollPosition::Top);
+        TableViewCell* cell = table->cellForRow({0, c.row});
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->textLabel()->text(), QString(c.shown) + " 元");
+        ASSERT_TRUE(click(cell));
+        ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == account; })) << "the list pops";
+        EXPECT_EQ(field()->text(), c.shown);
+        pay(payBut(), "20003");
+        EXPECT_EQ(lastFee("20003"), c.fee);
+    }
 }
 
 TEST_F(AccountTest, OrdersOpenTheirCheckoutPagesOrSayWhyNot) {
