@@ -506,6 +506,7 @@ TEST_F(AppointmentsTest, TheTimerStopsForGoodOnceTheListIsNotOnAStackOfTwo) {
 TEST_F(AppointmentsTest, PileRowsCountDownAndAnExpiredPileLeavesTheCarsAlone) {
     QJsonObject noTimes = pileLeft("p3", 300, "9");
     noTimes.remove("currentTime");
+    UserDefaults::setValue("lock/p1", true);  // a car's flag under the same id: piles have no lock window
     open({carLeft("c1", 600), pileLeft("p1", 61, "2"), pileLeft("p2", 0, "5"), noTimes});
     EXPECT_EQ(pileRemaining(0), "剩余时间：1 分钟 1 秒");
     EXPECT_EQ(pileRemaining(1), "剩余时间：已超时");
