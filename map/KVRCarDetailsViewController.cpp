@@ -77,6 +77,18 @@ KVRCarDetailsViewController::KVRCarDetailsViewController(QWidget* parent) : KVRM
     setObjectName(QStringLiteral("KVRCarDetailsViewController"));
 }
 
+KVRCarDetailsViewController* KVRCarDetailsViewController::push(NavigationController* nav, const KVRCarModelPtr& car,
+                                                               const QString& cardType) {
+    if (!nav)
+        return nullptr;
+    auto* page = new KVRCarDetailsViewController;
+    page->setCarModel(car);
+    page->setCardType(cardType);
+    page->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(page, true);
+    return page;
+}
+
 void KVRCarDetailsViewController::viewDidLoad() {
     KVRMyBaseViewController::viewDidLoad();
     if (!m_carModel)
@@ -452,15 +464,8 @@ void KVRCarDetailsViewController::openPriceCalculator() {
 }
 
 void KVRCarDetailsViewController::openAppointmentList() {
-    NavigationController* nav = navigationController();
-    if (!nav)
-        return;
     // The list loads its own reservations; nothing is handed over from here.
-    auto* list = new KVRAppointmentViewController;
-    list->setAppointmentCarList(std::make_shared<SharedList<KVRAppointmentModel>>());
-    list->setAppointmentStationList(std::make_shared<SharedList<KVRAppointmentModel>>());
-    list->setTitleLabStr(QStringLiteral("我的预约"));
-    nav->pushViewController(list, true);
+    KVRAppointmentViewController::push(navigationController());
 }
 
 void KVRCarDetailsViewController::commentAction() {

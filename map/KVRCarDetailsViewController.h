@@ -14,6 +14,7 @@ namespace kvr {
 
 class AttributedLabel;
 class Button;
+class NavigationController;
 class ImageView;
 class StarRatingView;
 
@@ -29,6 +30,9 @@ public:
     // Set by the pushing screen before the push.
     void setCarModel(const KVRCarModelPtr& car) { m_carModel = car; }
     const KVRCarModelPtr& carModel() const { return m_carModel; }
+    // Pushes the page of that car for a member of that card type.
+    static KVRCarDetailsViewController* push(NavigationController* nav, const KVRCarModelPtr& car,
+                                             const QString& cardType);
     void setCardType(const QString& cardType) { m_cardType = cardType; }
     QString cardType() const { return m_cardType; }
 

@@ -630,14 +630,8 @@ void KVRMainViewController::openRecord(const QVariant& record) {
 }
 
 void KVRMainViewController::openCarPage(const KVRCarModelPtr& car) {
-    NavigationController* nav = navigationController();
-    if (!nav)
+    if (!KVRCarDetailsViewController::push(navigationController(), car, m_cardType))
         return;
-    auto* page = new KVRCarDetailsViewController;
-    page->setCarModel(car);
-    page->setCardType(m_cardType);
-    page->setHidesBottomBarWhenPushed(true);
-    nav->pushViewController(page, true);
     Q_EMIT carPageOpened(car);
 }
 

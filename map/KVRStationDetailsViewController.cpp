@@ -1,11 +1,14 @@
 #include "map/KVRStationDetailsViewController.h"
 
+#include "map/KVRCarDetailsViewController.h"
 #include "map/KVRListTableViewCell.h"
+#include "map/KVRMapNavigationViewController.h"
 #include "map/PileCommands.h"
 #include "platform/AlertView.h"
 #include "platform/Animations.h"
 #include "platform/ScrollView.h"
 #include "platform/Widgets.h"
+#include "rental/KVRAppointmentViewController.h"
 
 #include <QFontMetrics>
 #include <cmath>
@@ -458,20 +461,21 @@ void KVRStationDetailsViewController::alertViewClicked(int tag, int buttonIndex)
 
 // ---- screens opened ----------------------------------------------------------------
 
-// The route map, the car page and the reservation list are built elsewhere:
-// these are where they open.
+// The route map is built elsewhere: this is where it opens.
 void KVRStationDetailsViewController::carLocationAction() {
     Q_EMIT routeMapOpened();
 }
 
 void KVRStationDetailsViewController::openCarPage(const KVRCarModelPtr& car) {
-    Q_EMIT carPageOpened(car);
+    KVRCarDetailsViewController::push(navigationController(), car, m_cardType);
 }
 
 void KVRStationDetailsViewController::openReservationList() {
-    Q_EMIT reservationListOpened();
+    KVRAppointmentViewController::push(navigationController());
 }
 
-void KVRStationDetailsViewController::startNavigation() {}
+void KVRStationDetailsViewController::startNavigation() {
+    KVRMapNavigationViewController::push(navigationController(), m_stationModel->lat(), m_stationModel->lng());
+}
 
 } // namespace kvr

@@ -57,10 +57,8 @@ public:
     static constexpr int ReservedAlertTag = 101;
 
 Q_SIGNALS:
-    // Where the screens of other parts open until they are wired here.
-    void carPageOpened(const kvr::KVRCarModelPtr& car);
+    // Where the route map opens until it is wired here.
     void routeMapOpened();
-    void reservationListOpened();
 
 protected:
     void viewDidLoad() override;
@@ -88,7 +86,7 @@ private:
     void carLocationAction();
     void openCarPage(const KVRCarModelPtr& car);
     void openReservationList();
-    // The navigation hand-over to the station; not wired yet.
+    // The navigation hand-over to the station.
     void startNavigation();
 
     KVRStationModelPtr m_stationModel;

@@ -10,6 +10,11 @@ void reservePile(const QString& stationId, const QString& pileId, Completion blo
     DataService::requestData(DataService::urlFor(DataService::ServicePath), params, std::move(block));
 }
 
+void cancelPile(const QString& scheduleId, Completion block) {
+    const Params params{{QStringLiteral("cmd"), QStringLiteral("50006")}, {QStringLiteral("scheduleId"), scheduleId}};
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, std::move(block));
+}
+
 void openPileDoor(const QString& stationId, const QString& pileId, Completion block) {
     const Params params{{QStringLiteral("cmd"), QStringLiteral("50008")},
                         {QStringLiteral("stationId"), stationId},

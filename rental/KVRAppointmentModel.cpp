@@ -19,7 +19,8 @@ KVRAppointmentModel::KVRAppointmentModel(const QVariantMap& dic) {
 
 void KVRAppointmentModel::startCountdown() {
     const QString id = I_D();
-    m_lockOpened = !id.isEmpty() && DataService::buttonEnabledWithKeyString(lockKey(id));
+    // Piles have no lock window.
+    m_lockOpened = !isPile() && !id.isEmpty() && DataService::buttonEnabledWithKeyString(lockKey(id));
     const auto now = ServerTime::parse(currentTime());
     const auto end = ServerTime::parse(m_lockOpened ? UserDefaults::value(windowKey(id)).toString() : endTime());
     if (!now || !end)

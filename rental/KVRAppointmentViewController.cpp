@@ -1,12 +1,14 @@
 #include "rental/KVRAppointmentViewController.h"
 
 #include "app/core/DataService.h"
+#include "map/PileCommands.h"
 #include "platform/AlertView.h"
 #include "platform/Clock.h"
 #include "platform/NavigationController.h"
 #include "platform/RefreshControl.h"
 #include "platform/Widgets.h"
 #include "rental/KVRAppointmentCell.h"
+#include "rental/KVRAppointmentChargeTableViewCell.h"
 
 #include <QPointer>
 
@@ -15,27 +17,12 @@ namespace kvr {
 namespace {
 
 const QString kLockMessage = QStringLiteral("门锁将开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！");
+const QString kDoorMessage = QStringLiteral("桩门将开启，您是否已在桩旁？");
 
-// A reserved pile, shown plainly: its station and its number there.
-class PileRow : public TableViewCell {
-public:
-    PileRow() : TableViewCell(QStringLiteral("cellId")) {
-        setSelectionStyle(SelectionStyle::None);
-        setBackgroundColor(this, Qt::white);
-        m_station = makeLabel(this, QRect(15, 10, 345, 20), {}, 16, Colors::primaryText());
-        m_station->setObjectName(QStringLiteral("stationNameLabel"));
-        m_pile = makeLabel(this, QRect(15, 34, 345, 20), {}, 13, Colors::secondaryText());
-        m_pile->setObjectName(QStringLiteral("pileLabel"));
-    }
-    void setModel(const KVRAppointmentModelPtr& record) {
-        m_station->setText(record ? record->stationName() : QString());
-        m_pile->setText(record ? QStringLiteral("%1号桩").arg(record->pileInSerialNum()) : QString());
-    }
-
-private:
-    QLabel* m_station;
-    QLabel* m_pile;
-};
+// Sends to the service path; the pile commands have their own senders.
+void post(const Params& params, Completion block) {
+    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, std::move(block));
+}
 
 } // namespace
 
@@ -43,6 +30,15 @@ KVRAppointmentViewController::KVRAppointmentViewController(QWidget* parent) : KV
     setObjectName(QStringLiteral("KVRAppointmentViewController"));
     setAppointmentCarList(std::make_shared<SharedList<KVRAppointmentModel>>());
     setAppointmentStationList(std::make_shared<SharedList<KVRAppointmentModel>>());
+}
+
+KVRAppointmentViewController* KVRAppointmentViewController::push(NavigationController* nav) {
+    if (!nav)
+        return nullptr;
+    auto* list = new KVRAppointmentViewController;
+    list->setTitleLabStr(QStringLiteral("我的预约"));
+    nav->pushViewController(list, true);
+    return list;
 }
 
 void KVRAppointmentViewController::setAppointmentCarList(const SharedListPtr<KVRAppointmentModel>& list) {
@@ -69,7 +65,7 @@ void KVRAppointmentViewController::viewDidLoad() {
     setBackgroundColor(this, Colors::background());
     m_appointmentView = new TableView(this);
     m_appointmentView->setObjectName(QStringLiteral("appointmentView"));
-    m_appointmentView->setRowHeight(KVRAppointmentCell::Height);
+    m_appointmentView->setRowHeight(KVRAppointmentRow::Height);
     m_appointmentView->setDataSource(this);
     setBackgroundColor(m_appointmentView->viewport(), Colors::background());
     m_header = new RefreshHeader(m_appointmentView);
@@ -148,55 +144,61 @@ void KVRAppointmentViewController::timerFireMethod() {
 
 void KVRAppointmentViewController::countDown() {
     const qint64 now = Clock::now().toMSecsSinceEpoch();
-    QList<KVRAppointmentModelPtr> over;
-    for (const KVRAppointmentModelPtr& r : m_appointmentCarList->records())
-        if (r->count(now) == KVRAppointmentModel::Count::Over)
-            over.append(r);
-    if (over.isEmpty()) {
+    bool ended = false;
+    for (const SharedListPtr<KVRAppointmentModel>& list : {m_appointmentCarList, m_appointmentStationList}) {
+        QList<KVRAppointmentModelPtr> kept, over;
+        for (const KVRAppointmentModelPtr& r : list->records())
+            (r->count(now) == KVRAppointmentModel::Count::Over ? over : kept).append(r);
+        if (over.isEmpty())
+            continue;
+        ended = true;
+        for (const KVRAppointmentModelPtr& r : std::as_const(over)) {
+            const QString text = r->isPile() ? QStringLiteral("%1号桩已到预约时间！").arg(r->pileInSerialNum())
+                                             : QStringLiteral("%1已到预约时间！").arg(r->numberPlate());
+            DataService::alertMessage(text);
+            DataService::voiceFromString(text);
+        }
+        // The server is not told: its own hold ends at the same time.
+        list->refill(std::move(kept));
+    }
+    if (!ended)
         showRows();
-        return;
-    }
-    QList<KVRAppointmentModelPtr> kept;
-    for (const KVRAppointmentModelPtr& r : m_appointmentCarList->records())
-        if (!over.contains(r))
-            kept.append(r);
-    for (const KVRAppointmentModelPtr& r : std::as_const(over)) {
-        const QString text = QStringLiteral("%1已到预约时间！").arg(r->numberPlate());
-        DataService::alertMessage(text);
-        DataService::voiceFromString(text);
-    }
-    // The server is not told: its own hold ends at the same time.
-    m_appointmentCarList->refill(std::move(kept));
 }
 
 void KVRAppointmentViewController::showRows() {
     if (!m_appointmentView)
         return;
     for (TableViewCell* c : m_appointmentView->visibleCells())
-        if (auto* row = qobject_cast<KVRAppointmentCell*>(c))
+        if (auto* row = qobject_cast<KVRAppointmentRow*>(c))
             row->showRemaining();
 }
 
 QString KVRAppointmentViewController::keyOf(const KVRAppointmentModel& record) {
-    return record.I_D().isEmpty() ? QStringLiteral("record:%1").arg(quintptr(&record)) : record.I_D();
+    const QString id = record.I_D().isEmpty() ? QStringLiteral("record:%1").arg(quintptr(&record)) : record.I_D();
+    return (record.isPile() ? QStringLiteral("pile/") : QStringLiteral("car/")) + id;
 }
 
 bool KVRAppointmentViewController::isInFlight(const KVRAppointmentModel& record) const {
     return m_inFlight.contains(keyOf(record));
 }
 
-KVRAppointmentModelPtr KVRAppointmentViewController::currentCar(const KVRAppointmentModelPtr& record) const {
+const SharedListPtr<KVRAppointmentModel>& KVRAppointmentViewController::listOf(const KVRAppointmentModel& record) const {
+    return record.isPile() ? m_appointmentStationList : m_appointmentCarList;
+}
+
+KVRAppointmentModelPtr KVRAppointmentViewController::current(const KVRAppointmentModelPtr& record) const {
     const QString id = record->I_D();
-    for (const KVRAppointmentModelPtr& r : m_appointmentCarList->records())
+    for (const KVRAppointmentModelPtr& r : listOf(*record)->records())
         if (r == record || (!id.isEmpty() && r->I_D() == id))
             return r;
     return nullptr;
 }
 
-void KVRAppointmentViewController::removeCar(const KVRAppointmentModelPtr& record) {
-    QList<KVRAppointmentModelPtr> kept = m_appointmentCarList->records();
+void KVRAppointmentViewController::remove(const KVRAppointmentModelPtr& record) {
+    const SharedListPtr<KVRAppointmentModel>& list = listOf(*record);
+    QList<KVRAppointmentModelPtr> kept = list->records();
     kept.removeAll(record);
-    m_appointmentCarList->refill(std::move(kept));
+    list->refill(std::move(kept));
 }
 
 void KVRAppointmentViewController::openLock(const KVRAppointmentModelPtr& record) {
@@ -213,43 +215,73 @@ void KVRAppointmentViewController::openLock(const KVRAppointmentModelPtr& record
 }
 
 void KVRAppointmentViewController::sendLock(const KVRAppointmentModelPtr& record) {
-    send(record,
-         {{QStringLiteral("cmd"), QStringLiteral("50003")},
-          {QStringLiteral("memberId"), DataService::getPkCode().value(1)},
-          {QStringLiteral("vin"), record->vin()}},
-         [](KVRAppointmentViewController*, const KVRAppointmentModelPtr& current) {
-             // A window already running keeps its end.
-             if (!current->isLockOpened())
-                 current->openLock();
-         });
+    const Params params{{QStringLiteral("cmd"), QStringLiteral("50003")},
+                        {QStringLiteral("memberId"), DataService::getPkCode().value(1)},
+                        {QStringLiteral("vin"), record->vin()}};
+    send(
+        record, [params](Completion block) { post(params, std::move(block)); },
+        [](KVRAppointmentViewController*, const KVRAppointmentModelPtr& current) {
+            // A window already running keeps its end.
+            if (!current->isLockOpened())
+                current->openLock();
+        });
+}
+
+void KVRAppointmentViewController::openPileDoor(const KVRAppointmentModelPtr& record) {
+    if (!record || !record->isPile() || isInFlight(*record))
+        return;
+    QPointer<KVRAppointmentViewController> self = this;
+    auto* alert = new AlertView(QStringLiteral("提示"), kDoorMessage, {QStringLiteral("否"), QStringLiteral("是")},
+                                [self, record](int button) {
+                                    if (!self || button != 1)
+                                        return;
+                                    // The door opened ends the reservation.
+                                    self->send(
+                                        record,
+                                        [record](Completion block) {
+                                            PileCommands::openPileDoor(record->stationId(), record->pileId(), std::move(block));
+                                        },
+                                        [](KVRAppointmentViewController* list, const KVRAppointmentModelPtr& current) {
+                                            list->remove(current);
+                                        });
+                                });
+    alert->show();
 }
 
 void KVRAppointmentViewController::cancelReservation(const KVRAppointmentModelPtr& record) {
     if (!record)
         return;
-    send(record, {{QStringLiteral("cmd"), QStringLiteral("50002")}, {QStringLiteral("scheduleId"), record->I_D()}},
-         [](KVRAppointmentViewController* self, const KVRAppointmentModelPtr& current) { self->removeCar(current); });
+    const QString id = record->I_D();
+    send(
+        record,
+        [id, pile = record->isPile()](Completion block) {
+            if (pile)
+                PileCommands::cancelPile(id, std::move(block));
+            else
+                post({{QStringLiteral("cmd"), QStringLiteral("50002")}, {QStringLiteral("scheduleId"), id}},
+                     std::move(block));
+        },
+        [](KVRAppointmentViewController* self, const KVRAppointmentModelPtr& current) { self->remove(current); });
 }
 
-void KVRAppointmentViewController::send(const KVRAppointmentModelPtr& record, const Params& params,
+void KVRAppointmentViewController::send(const KVRAppointmentModelPtr& record, const std::function<void(Completion)>& request,
                                         std::function<void(KVRAppointmentViewController*, const KVRAppointmentModelPtr&)> done) {
-    // Also a second alert confirmed while the first lock runs sends nothing.
+    // Also a second alert confirmed while the first command runs sends nothing.
     if (!record || record->isLockOpened() || isInFlight(*record))
         return;
     const QString key = keyOf(*record);
     m_inFlight.insert(key);
     showRows();
     QPointer<KVRAppointmentViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, record, key, done](bool ok, const Answer& answer) {
-                                 DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                 if (!self)
-                                     return;
-                                 self->m_inFlight.remove(key);
-                                 if (const KVRAppointmentModelPtr current = self->currentCar(record); ok && current)
-                                     done(self, current);
-                                 self->showRows();
-                             });
+    request([self, record, key, done](bool ok, const Answer& answer) {
+        DataService::alertMessage(answer.value(QStringLiteral("msg")));
+        if (!self)
+            return;
+        self->m_inFlight.remove(key);
+        if (const KVRAppointmentModelPtr current = self->current(record); ok && current)
+            done(self, current);
+        self->showRows();
+    });
 }
 
 int KVRAppointmentViewController::numberOfRows(TableView*, int section) {
@@ -257,20 +289,18 @@ int KVRAppointmentViewController::numberOfRows(TableView*, int section) {
 }
 
 TableViewCell* KVRAppointmentViewController::cellForRow(TableView* table, IndexPath index) {
-    if (index.section == 0) {
-        auto* row = static_cast<KVRAppointmentCell*>(table->dequeueReusableCell(QStringLiteral("carId")));
-        if (!row)
-            row = new KVRAppointmentCell;
+    auto fill = [&](auto* row, const SharedListPtr<KVRAppointmentModel>& list) {
         row->setAppointmentCtrl(this);
-        row->setModel(m_appointmentCarList->value(index.row));
+        row->setModel(list->value(index.row));
         row->setIndexPath(index);
         return row;
+    };
+    if (index.section == 0) {
+        auto* row = static_cast<KVRAppointmentCell*>(table->dequeueReusableCell(QStringLiteral("carId")));
+        return fill(row ? row : new KVRAppointmentCell, m_appointmentCarList);
     }
-    auto* row = static_cast<PileRow*>(table->dequeueReusableCell(QStringLiteral("cellId")));
-    if (!row)
-        row = new PileRow;
-    row->setModel(m_appointmentStationList->value(index.row));
-    return row;
+    auto* row = static_cast<KVRAppointmentChargeTableViewCell*>(table->dequeueReusableCell(QStringLiteral("cellId")));
+    return fill(row ? row : new KVRAppointmentChargeTableViewCell, m_appointmentStationList);
 }
 
 QWidget* KVRAppointmentViewController::viewForHeader(TableView*, int section) {

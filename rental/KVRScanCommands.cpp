@@ -1,6 +1,7 @@
 #include "rental/KVRScanCommands.h"
 
 #include "app/core/DataService.h"
+#include "map/PileCommands.h"
 #include "platform/AlertView.h"
 #include "rental/KVRDoorCommand.h"
 
@@ -62,6 +63,17 @@ void carCode(const QString& vin) {
         });
 }
 
-void onPileCode(const QString&, const QString&) {}
+void onPileCode(const QString& stationId, const QString& pileId) {
+    PileCommands::reservePile(stationId, pileId, [stationId, pileId](bool ok, const Answer& answer) {
+        if (!ok) {
+            DataService::alertMessage(answer.value(QStringLiteral("msg")));
+            return;
+        }
+        // Reserved: the member stands at the pile, so its door opens at once.
+        PileCommands::openPileDoor(stationId, pileId, [](bool, const Answer& doorAnswer) {
+            DataService::alertMessage(doorAnswer.value(QStringLiteral("msg")));
+        });
+    });
+}
 
 } // namespace kvr::KVRScanCommands

@@ -13,8 +13,8 @@ namespace KVRScanCommands {
 // failure toasts and rents nothing; a failure answer rents.
 void carCode(const QString& vin);
 
-// A station and one of its piles: where reserving the pile and opening it
-// go. Does nothing yet.
+// A station and one of its piles: 50005 reserves the pile, then 50008 opens
+// its door. Each answer's msg is toasted (the reservation's only when it fails).
 void onPileCode(const QString& stationId, const QString& pileId);
 
 } // namespace KVRScanCommands

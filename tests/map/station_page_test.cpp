@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "MainViewFixture.h"
+#include "map/KVRCarDetailsViewController.h"
+#include "map/KVRMapNavigationViewController.h"
 #include "map/KVRStationDetailsViewController.h"
+#include "rental/KVRAppointmentViewController.h"
 #include "platform/Widgets.h"
 
 #include <QJsonArray>
@@ -317,24 +320,47 @@ TEST_F(StationPageTest, ARefusedReservationToastsItsMessageAndChangesNothing) {
     EXPECT_EQ(fake.commands("40011").size(), 1);
 }
 
-TEST_F(StationPageTest, TheReservedAlertsButtonsOpenTheListOrStayForNavigation) {
+TEST_F(StationPageTest, TheReservedAlertsButtonsOpenTheListOrTheNavigationToTheStation) {
+    fake.answerCmd("60001", listReply({}));
     open();
-    int listsOpened = 0;
-    QObject::connect(page, &KVRStationDetailsViewController::reservationListOpened, page, [&] { ++listsOpened; });
+    NavigationController* nav = page->navigationController();
     reserveAhead();
     settle("50005", 1);
     ASSERT_TRUE(topAlert());
     EXPECT_EQ(topAlert()->buttonTitles(), (QStringList{"进入预约", "导航找桩"}));
     ASSERT_TRUE(pressAlertButton("进入预约"));
-    EXPECT_EQ(listsOpened, 1);
+    auto* list = qobject_cast<KVRAppointmentViewController*>(nav->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->shownTitle(), "我的预约");
+    EXPECT_TRUE(waitForCommand("60001")) << "the list loads its own reservations";
+    nav->popViewController(false);
+    processEvents();
 
+    // Without a fix there is nowhere to start from.
+    app->bmkUserLocation.reset();
     reserveAhead();
     settle("50005", 2);
+    clearToasts();
     ASSERT_TRUE(pressAlertButton("导航找桩"));
-    processEvents(100);
-    EXPECT_EQ(listsOpened, 1);
-    EXPECT_FALSE(topAlert());
-    EXPECT_EQ(page->navigationController()->topViewController(), page.data());
+    processEvents(50);
+    EXPECT_EQ(toasts(), QStringList{"还没有获取到您的位置，请稍候"});
+    EXPECT_EQ(nav->topViewController(), page.data());
+
+    // The hand-over as pushed (its plan may end it on a later turn).
+    const GeoCoord here{32.0601, 118.7802};
+    app->bmkUserLocation = UserLocation{here, std::nullopt, Clock::now()};
+    QStringList pushed;
+    QObject::connect(nav, &NavigationController::stackChanged, page, [&] {
+        if (auto* h = qobject_cast<KVRMapNavigationViewController*>(nav->topViewController()); h && pushed.isEmpty())
+            pushed << h->shownTitle() << QString::number(h->startPoint().lat, 'f', 6)
+                   << QString::number(h->startPoint().lng, 'f', 6) << QString::number(h->endPoint().lat, 'f', 6)
+                   << QString::number(h->endPoint().lng, 'f', 6);
+    });
+    reserveAhead();
+    settle("50005", 3);
+    ASSERT_TRUE(pressAlertButton("导航找桩"));
+    EXPECT_EQ(pushed, (QStringList{"充电桩导航", "32.060100", "118.780200", "32.065961", "118.784054"}))
+        << "from the fix to the station's lat and lng";
 }
 
 TEST_F(StationPageTest, ATouchOutsideTheGridClosesItAndTheButtonsFollowTheRecord) {
@@ -376,11 +402,12 @@ TEST_F(StationPageTest, TheCarsHandedOverFillTheTable) {
         ASSERT_TRUE(row);
         EXPECT_EQ(row->socLable()->palette().color(QPalette::WindowText), expected[i]) << i;
     }
-    KVRCarModelPtr opened;
-    QObject::connect(page, &KVRStationDetailsViewController::carPageOpened, page,
-                     [&](const KVRCarModelPtr& car) { opened = car; });
+    page->setCardType("1");
     tap(page->commentView()->cellForRow({0, 1}));
-    EXPECT_EQ(opened, cars.at(1));
+    auto* carPage = qobject_cast<KVRCarDetailsViewController*>(page->navigationController()->topViewController());
+    ASSERT_TRUE(carPage);
+    EXPECT_EQ(carPage->carModel(), cars.at(1));
+    EXPECT_EQ(carPage->cardType(), "1");
 }
 
 TEST_F(StationPageTest, TheBackArrowOnTheHeaderReachesTheBackButton) {

@@ -11,7 +11,14 @@
 #include "platform/RefreshControl.h"
 #include "platform/Speech.h"
 #include "platform/UserDefaults.h"
+#include "app/core/AppDelegate.h"
+#include "map/KVRMapNavigationViewController.h"
+#include "platform/AlertView.h"
+#include "platform/DrivingGuidanceViewController.h"
+#include "platform/LocationService.h"
 #include "rental/KVRAppointmentCell.h"
+#include "rental/KVRAppointmentChargeTableViewCell.h"
+#include "tests/platform/StreetsFixture.h"
 #include "rental/KVRAppointmentViewController.h"
 
 using namespace kvr;
@@ -45,6 +52,19 @@ QJsonObject pile(const QString& id, const QString& type, const QString& station,
                        {"currentTime", "2026-12-17 10:10:00"}};
 }
 
+// A pile reservation at 澜途大道中心充电站 with `left` seconds to go at 10:10:00.
+QJsonObject pileLeft(const QString& id, int left, const QString& number) {
+    QJsonObject r = pile(id, "1", "澜途大道中心充电站", number);
+    r.insert("endTime", QDateTime::fromString("2026-12-17 10:10:00", "yyyy-MM-dd HH:mm:ss")
+                            .addSecs(left)
+                            .toString("yyyy-MM-dd HH:mm:ss"));
+    r.insert("stationId", "101");
+    r.insert("pileId", "P" + id);
+    r.insert("lat", "32.065961");
+    r.insert("lng", "118.784054");
+    return r;
+}
+
 class AppointmentsTest : public MeTabTest {
 protected:
     void SetUp() override {
@@ -73,6 +93,22 @@ protected:
         return cell ? byName<QLabel>("remainingLabel", cell)->text() : QString("(no row)");
     }
     QString label(int r, const char* name) { return byName<QLabel>(name, row(r))->text(); }
+    // The pile row r, scrolled into view.
+    KVRAppointmentChargeTableViewCell* pileRow(int r) {
+        table()->scrollToRow({1, r}, TableView::ScrollPosition::Bottom);
+        processEvents();
+        return qobject_cast<KVRAppointmentChargeTableViewCell*>(table()->cellForRow({1, r}));
+    }
+    QString pileRemaining(int r) {
+        auto* cell = pileRow(r);
+        return cell ? byName<QLabel>("remainingLabel", cell)->text() : QString("(no row)");
+    }
+    QStringList pileIds() {
+        QStringList ids;
+        for (const auto& r : list->appointmentStationList()->records())
+            ids << r->I_D();
+        return ids;
+    }
     QStringList carIds() {
         QStringList ids;
         for (const auto& r : list->appointmentCarList()->records())
@@ -112,7 +148,7 @@ protected:
 
 } // namespace
 
-TEST_F(AppointmentsTest, TypesSortIntoSectionsInTheAnswersOrderAndPilesShowPlainRows) {
+TEST_F(AppointmentsTest, TypesSortIntoSectionsInTheAnswersOrder) {
     QJsonObject noType = carLeft("c3", 300);
     noType.remove("type");
     QJsonObject wordType = carLeft("c4", 300);
@@ -136,7 +172,8 @@ TEST_F(AppointmentsTest, TypesSortIntoSectionsInTheAnswersOrderAndPilesShowPlain
     TableViewCell* p2 = table()->cellForRow({1, 1});
     ASSERT_TRUE(p2);
     EXPECT_EQ(byName<QLabel>("stationNameLabel", p2)->text(), "鼓楼站");
-    EXPECT_EQ(byName<QLabel>("pileLabel", p2)->text(), "7号桩");
+    EXPECT_EQ(byName<QLabel>("pileLabel", p2)->text(), "您预约的是 7 号桩位");
+    EXPECT_EQ(byName<QLabel>("pileNumLabel", p2)->text(), "7号");
     EXPECT_EQ(headerText(1), "    预约的充电桩");
 }
 
@@ -462,4 +499,160 @@ TEST_F(AppointmentsTest, TheTimerStopsForGoodOnceTheListIsNotOnAStackOfTwo) {
     advance(1000);
     EXPECT_FALSE(alone->isCounting());
     EXPECT_TRUE(list->isCounting());
+}
+
+// ---- reserved piles ------------------------------------------------------------------
+
+TEST_F(AppointmentsTest, PileRowsCountDownAndAnExpiredPileLeavesTheCarsAlone) {
+    QJsonObject noTimes = pileLeft("p3", 300, "9");
+    noTimes.remove("currentTime");
+    UserDefaults::setValue("lock/p1", true);  // a car's flag under the same id: piles have no lock window
+    open({carLeft("c1", 600), pileLeft("p1", 61, "2"), pileLeft("p2", 0, "5"), noTimes});
+    EXPECT_EQ(pileRemaining(0), "剩余时间：1 分钟 1 秒");
+    EXPECT_EQ(pileRemaining(1), "剩余时间：已超时");
+    EXPECT_EQ(pileRemaining(2), "剩余时间：--");
+    EXPECT_EQ(byName<QLabel>("stationNameLabel", pileRow(0))->text(), "澜途大道中心充电站");
+    for (Button* b : {pileRow(0)->zucheBut(), pileRow(0)->cancelBut(), pileRow(0)->navBut()})
+        EXPECT_TRUE(b->isEnabled());
+    EXPECT_EQ(pileRow(0)->zucheBut()->title(), "打开桩门");
+
+    advance(1000);
+    EXPECT_EQ(pileIds(), (QStringList{"p1", "p3"}));
+    EXPECT_EQ(toasts().filter("已到预约时间"), QStringList{"5号桩已到预约时间！"});
+    EXPECT_EQ(spokenTexts().filter("已到预约时间"), QStringList{"5号桩已到预约时间！"});
+    EXPECT_EQ(carIds(), QStringList{"c1"});
+    EXPECT_EQ(remaining(0), "剩余时间：9 分钟 59 秒");
+    EXPECT_EQ(pileRemaining(0), "剩余时间：1 分钟 0 秒");
+    EXPECT_EQ(me->orderStationList()->size(), 2) << "the Me tab's list too";
+
+    // Without readable times a pile is never ended by the client.
+    advance(120000);
+    EXPECT_EQ(pileIds(), QStringList{"p3"});
+    EXPECT_EQ(pileRemaining(0), "剩余时间：--");
+    EXPECT_EQ(carIds(), QStringList{"c1"});
+}
+
+TEST_F(AppointmentsTest, TheDoorAsksFirstAndNoSendsNothing) {
+    open({pileLeft("p1", 600, "2")});
+    ASSERT_TRUE(click(pileRow(0)->zucheBut()));
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), "提示");
+    EXPECT_EQ(topAlert()->message(), "桩门将开启，您是否已在桩旁？");
+    EXPECT_EQ(topAlert()->buttonTitles(), (QStringList{"否", "是"}));
+    EXPECT_TRUE(spokenTexts().isEmpty()) << "not spoken";
+    ASSERT_TRUE(pressAlertButton("否"));
+    processEvents(100);
+    EXPECT_TRUE(fake.commands("50008").isEmpty());
+    EXPECT_EQ(pileIds(), QStringList{"p1"});
+}
+
+TEST_F(AppointmentsTest, DoorAndCancelEndThePileByIdAcrossAReloadAndFailuresKeepItCounting) {
+    const struct {
+        const char* what;
+        const char* cmd;
+        bool door;
+        bool ok;
+    } cases[] = {
+        {"door opened", "50008", true, true},
+        {"door refused", "50008", true, false},
+        {"cancelled", "50006", false, true},
+        {"cancel refused", "50006", false, false},
+    };
+    open({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearToasts();
+        reloadWith({pileLeft("p1", 600, "2"), pileLeft("p2", 600, "3"), carLeft("c1", 600)});
+        fake.clearRequests();
+        fake.answerCmd(c.cmd, (c.ok ? Reply::ok(QJsonObject(), "成功了") : Reply::fail("桩离线")).held("pile"));
+        ASSERT_TRUE(click(c.door ? pileRow(1)->zucheBut() : pileRow(1)->cancelBut()));
+        if (c.door)
+            ASSERT_TRUE(pressAlertButton("是"));
+        ASSERT_TRUE(waitForCommand(c.cmd));
+        const RecordedRequest r = fake.commands(c.cmd).first();
+        if (c.door) {
+            EXPECT_EQ(r.json["stationId"].toString(), "101");
+            EXPECT_EQ(r.json["pileId"].toString(), "Pp2");
+            EXPECT_EQ(r.json["operate"].toString(), "2");
+        } else {
+            EXPECT_EQ(r.json["scheduleId"].toString(), "p2");
+        }
+        EXPECT_FALSE(pileRow(1)->zucheBut()->isEnabled()) << "while in flight";
+        EXPECT_FALSE(pileRow(1)->cancelBut()->isEnabled());
+        EXPECT_TRUE(pileRow(0)->zucheBut()->isEnabled()) << "the other pile's stay";
+        // A reload before the answer: new records, p2 first now.
+        reloadWith({pileLeft("p2", 590, "3"), pileLeft("p1", 590, "2"), carLeft("c1", 590)});
+        EXPECT_FALSE(pileRow(0)->cancelBut()->isEnabled()) << "still in flight after the reload";
+        fake.release("pile");
+        ASSERT_TRUE(waitUntil([] { return !toasts().isEmpty(); }));
+        EXPECT_EQ(toasts(), QStringList{c.ok ? "成功了" : "桩离线"});
+        settle();
+        EXPECT_EQ(pileIds(), c.ok ? QStringList{"p1"} : (QStringList{"p2", "p1"}));
+        EXPECT_EQ(carIds(), QStringList{"c1"});
+        if (!c.ok) {
+            EXPECT_TRUE(pileRow(0)->zucheBut()->isEnabled());
+            advance(1000);
+            EXPECT_EQ(pileRemaining(0), "剩余时间：9 分钟 49 秒") << "keeps counting";
+        }
+    }
+}
+
+TEST_F(AppointmentsTest, NavigationHandsOverTheReservedPilesPosition) {
+    open({pileLeft("p1", 600, "2")});
+    // No fix yet, then a pile whose position does not read: nothing pushed.
+    app->bmkUserLocation.reset();
+    clearToasts();
+    ASSERT_TRUE(click(pileRow(0)->navBut()));
+    processEvents(50);
+    EXPECT_EQ(toasts(), QStringList{"还没有获取到您的位置，请稍候"});
+    EXPECT_EQ(top(), list.data());
+    const GeoCoord here{32.0601, 118.7802};
+    app->bmkUserLocation = UserLocation{here, std::nullopt, Clock::now()};
+    QJsonObject nowhere = pileLeft("p1", 600, "2");
+    nowhere.insert("lat", "");
+    reloadWith({nowhere});
+    clearToasts();
+    ASSERT_TRUE(click(pileRow(0)->navBut()));
+    processEvents(50);
+    EXPECT_EQ(toasts(), QStringList{"目的地位置不明，无法导航"});
+    EXPECT_EQ(top(), list.data());
+
+    // On the fixture's streets the drive can be planned: the guidance
+    // covers the hand-over, which covers the list.
+    RoadGraph::setShared(std::make_shared<const RoadGraph>(fixtureStreets()));
+    LocationService::useScriptedFixes();
+    app->bmkUserLocation = UserLocation{at(200, 300), std::nullopt, Clock::now()};
+    QJsonObject reachable = pileLeft("p1", 600, "2");
+    reachable.insert("lat", QString::number(at(200, 0).lat, 'f', 7));
+    reachable.insert("lng", QString::number(at(200, 0).lng, 'f', 7));
+    reloadWith({reachable});
+    spoken->clear();
+    ASSERT_TRUE(click(pileRow(0)->navBut()));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<DrivingGuidanceViewController*>(top()); }));
+    const QList<ViewController*> stack = meNav()->viewControllers();
+    ASSERT_GE(stack.size(), 3);
+    auto* handOver = qobject_cast<KVRMapNavigationViewController*>(stack.at(stack.size() - 2));
+    ASSERT_TRUE(handOver);
+    EXPECT_EQ(handOver->shownTitle(), "充电桩导航");
+    EXPECT_EQ(handOver->startPoint(), at(200, 300));
+    EXPECT_LT(apart(handOver->endPoint(), at(200, 0)), 0.1) << "the reservation's lat and lng";
+    EXPECT_EQ(stack.at(stack.size() - 3), list.data());
+    EXPECT_TRUE(spokenTexts().filter("进入").isEmpty()) << "nothing is said on the way in";
+    EXPECT_TRUE(list->isCounting()) << "the list counts on under the navigation";
+    RoadGraph::setShared(nullptr);
+}
+
+TEST_F(AppointmentsTest, AFailedPlanFromTheListReturnsToTheMeTab) {
+    RoadGraph::setShared(std::make_shared<const RoadGraph>(fixtureStreets()));
+    LocationService::useScriptedFixes();
+    app->bmkUserLocation = UserLocation{at(200, 300), std::nullopt, Clock::now()};
+    QJsonObject farAway = pileLeft("p1", 600, "2");
+    farAway.insert("lat", QString::number(at(200, -900).lat, 'f', 7));
+    farAway.insert("lng", QString::number(at(200, -900).lng, 'f', 7));
+    open({farAway});
+    ASSERT_TRUE(click(pileRow(0)->navBut()));
+    ASSERT_TRUE(waitUntil([&] { return meNav()->viewControllers().size() == 1; }));
+    EXPECT_EQ(top(), me.data()) << "the list is left too";
+    EXPECT_TRUE(toasts().contains("起点或终点附近没有道路"));
+    RoadGraph::setShared(nullptr);
 }

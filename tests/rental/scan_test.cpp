@@ -115,7 +115,12 @@ TEST_F(ScanTest, ACodeDecidesTheRequestsAndWhetherTheScannerPops) {
          {"60004"}, true, "网络错误"},
         {"17 units with a comma is a car", "LVKVR2016A000,002", [](FakeService& f) { f.answerCmd("60004", rentals({})); },
          {"60004", "50003"}, true, ""},
-        {"station and pile", "101,P10103", {}, {}, true, ""},
+        {"station and pile", "101,P10103",
+         [](FakeService& f) {
+             f.answerCmd("50005", Reply::ok(QJsonObject(), "预约成功"));
+             f.answerCmd("50008", Reply::ok(QJsonObject(), "桩门已打开"));
+         },
+         {"50005", "50008"}, true, "桩门已打开"},
         {"pile of 5 units", "101,P1010", {}, {}, false, ""},
         {"pile of 7 units", "101,P101033", {}, {}, false, ""},
         {"two commas", "101,P10103,x", {}, {}, false, ""},
@@ -229,6 +234,46 @@ TEST_F(ScanTest, TheChainRunsOnAfterThePopAndShowsOverTheScreenBelow) {
     ASSERT_TRUE(waitForCommand("50003", 2));
     ASSERT_TRUE(waitUntil([] { return !toasts().isEmpty(); }));
     EXPECT_EQ(toasts(), QStringList{"该车辆已被预约"});
+}
+
+TEST_F(ScanTest, APileCodeReservesThenOpensThePileAfterThePop) {
+    const struct {
+        const char* what;
+        Reply reserve;
+        std::optional<Reply> door;   // none: no door command follows
+        QString toast;
+    } cases[] = {
+        {"reserved and opened", Reply::ok(QJsonObject(), "预约成功"), Reply::ok(QJsonObject(), "桩门已打开"), "桩门已打开"},
+        {"door refused", Reply::ok(QJsonObject(), "预约成功"), Reply::fail("桩门打开失败"), "桩门打开失败"},
+        {"reservation refused", Reply::fail("该桩已被占用，请选择其他桩"), std::nullopt, "该桩已被占用，请选择其他桩"},
+        {"reservation not sent through", Reply::status(500), std::nullopt, "网络错误"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.clearRequests();
+        clearToasts();
+        fake.answerCmd("50005", Reply(c.reserve).held("reserve"));
+        fake.answerCmd("50008", c.door.value_or(Reply::ok()));
+        scanText("101,P10103");
+        ASSERT_TRUE(waitForCommand("50005"));
+        EXPECT_TRUE(popped());
+        ASSERT_TRUE(waitUntil([&] { return scan.isNull(); })) << "the popped scanner is gone";
+        fake.release("reserve");
+        ASSERT_TRUE(waitUntil([] { return !toasts().isEmpty(); }));
+        processEvents(200);
+        const RecordedRequest r = fake.commands("50005").first();
+        EXPECT_EQ(r.json["stationId"].toString(), "101");
+        EXPECT_EQ(r.json["pileId"].toString(), "P10103");
+        EXPECT_EQ(r.json["memberId"].toString(), "M100");
+        ASSERT_EQ(fake.commands("50008").size(), c.door ? 1 : 0);
+        if (c.door) {
+            const RecordedRequest d = fake.commands("50008").first();
+            EXPECT_EQ(d.json["stationId"].toString(), "101");
+            EXPECT_EQ(d.json["pileId"].toString(), "P10103");
+            EXPECT_EQ(d.json["operate"].toString(), "2");
+        }
+        EXPECT_EQ(toasts(), QStringList{c.toast});
+    }
 }
 
 TEST_F(ScanTest, OnlyACodeInsideTheBoxIsReadAndTwoReadableFramesActOnce) {
