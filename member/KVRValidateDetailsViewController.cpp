@@ -10,6 +10,7 @@
 #include "platform/Window.h"
 #include "rental/KVRValuationViewController.h"
 
+#include <QLabel>
 #include <QPointer>
 
 namespace kvr {
@@ -25,11 +26,11 @@ Button* makeChoice(QWidget* parent, const char* name, const QString& title, cons
     auto* b = new Button(parent);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(frame);
-    b->setTitle(title);
-    b->setTitleFont(systemFont(13));
-    b->setTitleColor(Colors::secondaryText());
-    // The radio picture in a 20-point square at the left.
+    // The radio picture in a 20-point square at the left, the title beside it.
     b->setImageInsets(QMargins(10, 10, frame.width() - 30, 10));
+    QLabel* label = makeLabel(b, QRect(20, 0, frame.width() - 20, frame.height()), title, 13, Colors::secondaryText());
+    label->setObjectName(QStringLiteral("choiceTitle"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return b;
 }
 
