@@ -4,9 +4,9 @@
 #include "app/core/AppVersion.h"
 #include "app/core/DataService.h"
 #include "app/core/KVRRowButton.h"
+#include "member/KVRValidateViewController.h"
 #include "platform/AlertView.h"
 #include "platform/Application.h"
-#include "platform/Log.h"
 #include "platform/NavigationController.h"
 #include "platform/UserDefaults.h"
 #include "platform/Widgets.h"
@@ -101,7 +101,13 @@ void KVRSettingViewController::chanageAutoLogin(bool on) {
 }
 
 void KVRSettingViewController::ycBtnAction() {
-    qCInfo(lcUi) << "vehicle inspection is not part of this build yet";
+    NavigationController* nav = navigationController();
+    if (!nav)
+        return;
+    auto* vc = new KVRValidateViewController;
+    vc->setTitleLabStr(QStringLiteral("扫一扫验车"));
+    vc->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(vc, true);
 }
 
 void KVRSettingViewController::upAction() {

@@ -17,7 +17,7 @@ public:
     void editPasswdAction();
     void upAction();
     void chanageAutoLogin(bool on);
-    // The inspection scanner; it has no screen in this build yet.
+    // The inspection scanner, "扫一扫验车".
     void ycBtnAction();
     QString downloadUrlStr() const { return m_downloadUrlStr; }
 

@@ -55,6 +55,8 @@ public:
 Q_SIGNALS:
     // The wallet-payment result; user info is empty for an authorisation result.
     void paySucceedNOtifi(const QVariantMap& userInfo);
+    // An inspection item was submitted: the inspection scanner refreshes the checklist it pushed.
+    void reloadValidateData();
     // The server said the session is no longer valid. Such an answer reaches
     // no completion, so whoever waits on a request without a session (the
     // start-up screen) learns of it here.

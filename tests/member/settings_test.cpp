@@ -15,6 +15,7 @@
 #include "member/KVRMySettingViewController.h"
 #include "platform/ActivityOverlay.h"
 #include "member/KVRSettingViewController.h"
+#include "member/KVRValidateViewController.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
 #include "platform/UserDefaults.h"
@@ -115,8 +116,12 @@ TEST_F(SettingsTest, RowsInOrderWithTheVersionAndTheInspectionRowOnlyForTheStaff
             fake.clearRequests();
             EXPECT_TRUE(click(byName<Button>("ycBut", s)));
             processEvents(50);
-            EXPECT_EQ(nav->topViewController(), s) << "the scanner is not in this build: nothing opens";
-            EXPECT_EQ(fake.count(), 0);
+            auto* scanner = qobject_cast<KVRValidateViewController*>(nav->topViewController());
+            ASSERT_TRUE(scanner) << "the inspection scanner";
+            EXPECT_EQ(scanner->shownTitle(), "扫一扫验车");
+            EXPECT_EQ(fake.count(), 0) << "nothing is asked before a code is read";
+            nav->popViewController(false);
+            processEvents(50);
         }
     }
 }

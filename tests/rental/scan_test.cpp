@@ -71,11 +71,7 @@ protected:
     }
     // The camera sees the code at that point of the screen (default: the
     // middle of the box), a frame as large as the screen.
-    void show(const QString& text, std::optional<QPoint> at = {}) {
-        const QRect box = scan->boxView()->geometry();
-        scan->scanner()->videoSink()->setVideoFrame(
-            frameOf(pictureWithCode(text, scan->size(), at.value_or(box.center()), box.width() * 3 / 4)));
-    }
+    void show(const QString& text, std::optional<QPoint> at = {}) { showToCamera(scan, text, at); }
     // Shows the text and waits until the scanner acted on it.
     void scanText(const QString& text) {
         open();

@@ -4,9 +4,13 @@
 #include <QPainter>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
+#include <QVideoSink>
 #include <cstring>
+#include <optional>
 
+#include "app/core/KVRScanBaseViewController.h"
 #include "platform/QrCode.h"
+#include "platform/QrScanner.h"
 
 namespace kvr::test {
 
@@ -34,6 +38,14 @@ inline QVideoFrame frameOf(const QImage& picture) {
         std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), img.constScanLine(y), size_t(img.width()) * 4);
     frame.unmap();
     return frame;
+}
+
+// The scanner's camera sees the code of `text` at that point of its screen
+// (default: the middle of the box), in a frame as large as the screen.
+inline void showToCamera(KVRScanBaseViewController* scan, const QString& text, std::optional<QPoint> at = {}) {
+    const QRect box = scan->boxView()->geometry();
+    scan->scanner()->videoSink()->setVideoFrame(
+        frameOf(pictureWithCode(text, scan->size(), at.value_or(box.center()), box.width() * 3 / 4)));
 }
 
 } // namespace kvr::test

@@ -29,6 +29,12 @@ TEST_F(ProtocolServerTest, SampleCodePicturesReadAsTheirCodes) {
       {"station-pile.png", "101,P10103"},
       {"link.png", "http://127.0.0.1:5131/comment/AppDownload"},
       {"other-text.png", "澜途达 欢迎您"},
+      {"inspect-complete.png", "LKVRS16E000001013"},
+      {"inspect-three-items.png", "LKVRS16E000001014"},
+      {"inspect-new.png", "LKVRS16E000001046"},
+      {"inspect-locked.png", "LKVRS16E000001026"},
+      {"text-16.png", "LKVRS16E00000101"},
+      {"text-18.png", "LKVRS16E0000010130"},
       {"no-code.png", QString()},
   };
   for (const auto& c : cases) {
@@ -61,4 +67,18 @@ TEST_F(ProtocolServerTest, SampleCodesNameARentalAFreeCarAndAStation) {
   for (const server::FleetStation& s : server.fleet().stations())
     station = station || s.id() == pile[0];
   EXPECT_TRUE(station);
+}
+
+TEST_F(ProtocolServerTest, InspectionSampleCodesNameTheInspectedCarsAndTwoOtherLengths) {
+  const QString staff = loginToken("13612345678", "123456");
+  for (const char* file : {"inspect-complete.png", "inspect-three-items.png", "inspect-new.png", "inspect-locked.png"}) {
+    SCOPED_TRACE(file);
+    const QString vin = codeIn(file);
+    ASSERT_EQ(vin.size(), 17);
+    const QJsonObject answer = cmd("90002", {{"vin", vin}}, staff);
+    EXPECT_EQ(state(answer), 1);
+    EXPECT_FALSE(answer["data"].toObject()["list"].toArray().isEmpty());
+  }
+  EXPECT_EQ(codeIn("text-16.png").size(), 16);
+  EXPECT_EQ(codeIn("text-18.png").size(), 18);
 }

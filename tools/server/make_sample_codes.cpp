@@ -58,6 +58,14 @@ int main(int argc, char** argv) {
       {"station-pile.png", QStringLiteral("101,P10103")},
       {"link.png", QStringLiteral("http://127.0.0.1:%1/comment/AppDownload").arg(port)},
       {"other-text.png", QStringLiteral("澜途达 欢迎您")},
+      // The inspected cars (staff card 13612345678): every item done, three items, none yet, locked.
+      {"inspect-complete.png", QStringLiteral("LKVRS16E000001013")},
+      {"inspect-three-items.png", QStringLiteral("LKVRS16E000001014")},
+      {"inspect-new.png", QStringLiteral("LKVRS16E000001046")},
+      {"inspect-locked.png", QStringLiteral("LKVRS16E000001026")},
+      // One unit short of a VIN and one over: the inspection scanner refuses both.
+      {"text-16.png", QStringLiteral("LKVRS16E00000101")},
+      {"text-18.png", QStringLiteral("LKVRS16E0000010130")},
   };
   for (const auto& c : codes)
     if (!codePicture(c.text).save(out.filePath(QString::fromLatin1(c.file))))
