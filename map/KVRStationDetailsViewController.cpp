@@ -1,6 +1,7 @@
 #include "map/KVRStationDetailsViewController.h"
 
 #include "map/KVRListTableViewCell.h"
+#include "map/KVRMapViewController.h"
 #include "map/PileCommands.h"
 #include "platform/AlertView.h"
 #include "platform/Animations.h"
@@ -458,11 +459,14 @@ void KVRStationDetailsViewController::alertViewClicked(int tag, int buttonIndex)
 
 // ---- screens opened ----------------------------------------------------------------
 
-// The route map, the car page and the reservation list are built elsewhere:
-// these are where they open.
 void KVRStationDetailsViewController::carLocationAction() {
-    Q_EMIT routeMapOpened();
+    if (m_stationModel)
+        KVRMapViewController::open(this, {QStringLiteral("充电站位置"), m_stationModel->lat(), m_stationModel->lng(),
+                                          false, true});
 }
+
+// The car page and the reservation list are built elsewhere: these are where
+// they open.
 
 void KVRStationDetailsViewController::openCarPage(const KVRCarModelPtr& car) {
     Q_EMIT carPageOpened(car);

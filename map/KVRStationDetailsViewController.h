@@ -59,7 +59,6 @@ public:
 Q_SIGNALS:
     // Where the screens of other parts open until they are wired here.
     void carPageOpened(const kvr::KVRCarModelPtr& car);
-    void routeMapOpened();
     void reservationListOpened();
 
 protected:

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/TableView.h"
 #include "rental/KVRAppointmentModel.h"
+#include "rental/ReservedCarLabels.h"
 
 #include <QPointer>
 
@@ -30,9 +31,6 @@ public:
     // Shows the record's count and the buttons' state again.
     void showRemaining();
 
-    // "剩余时间：…" for a record as counted last.
-    static QString remainingText(const KVRAppointmentModel& record);
-
     void zucheAction();
     void cancelAction();
     void navAction();
@@ -51,10 +49,7 @@ private:
     KVRAppointmentModelPtr m_model;
     IndexPath m_indexPath;
     QPointer<KVRAppointmentViewController> m_appointmentCtrl;
-    QLabel* m_socLable = nullptr;
-    QLabel* m_plateLabel = nullptr;
-    QLabel* m_mileageLabel = nullptr;
-    QLabel* m_remainingLabel = nullptr;
+    ReservedCarLabels m_car;
     Button* m_cancelBut = nullptr;
     Button* m_zucheBut = nullptr;
     Button* m_navBut = nullptr;

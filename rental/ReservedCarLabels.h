@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace kvr {
+
+class KVRAppointmentModel;
+
+// The car of a reservation as the reserved-car row and the route map's card
+// show it: the picture with the battery on it, then the plate, the range and
+// the time left in three lines to its right.
+class ReservedCarLabels {
+public:
+    explicit ReservedCarLabels(QWidget* parent);
+
+    // Fills the battery, plate and range; null empties all four. The row writes
+    // "可续航 80km", the card "可续航80km".
+    void setRecord(const KVRAppointmentModel* record, const QString& rangeFormat);
+    // The three lines beside the picture: the plate `plateWidth` wide, the
+    // others `textWidth`.
+    void layout(int plateWidth, int textWidth);
+
+    QLabel* remainingLabel() const { return m_remainingLabel; }
+    // "剩余时间：…" for a record as counted last.
+    static QString remainingText(const KVRAppointmentModel& record);
+
+private:
+    QLabel* m_socLable;
+    QLabel* m_plateLabel;
+    QLabel* m_mileageLabel;
+    QLabel* m_remainingLabel;
+};
+
+} // namespace kvr
