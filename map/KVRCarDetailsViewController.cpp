@@ -3,6 +3,7 @@
 #include "app/core/DataService.h"
 #include "map/KVRCarCommentCell.h"
 #include "map/KVRListTableViewCell.h"
+#include "map/KVRMapViewController.h"
 #include "map/KVRMoreCommentViewController.h"
 #include "map/KVRPriceViewController.h"
 #include "platform/AlertView.h"
@@ -441,12 +442,16 @@ void KVRCarDetailsViewController::_yuyueDataAndNavCtrl() {
                     byVin = r;
             }
             self->m_guidanceRecord = byId ? byId : byVin;
-            DataService::voiceFromString(kGuidanceWelcome);
+            const KVRCarModel& car = *self->m_carModel;
+            if (KVRMapViewController::open(self, {QStringLiteral("步行导航"), car.baiduLat(), car.baiduLng(), true, false,
+                                                  *self->m_guidanceRecord}))
+                DataService::voiceFromString(kGuidanceWelcome);
         });
 }
 
 void KVRCarDetailsViewController::carLocationAction() {
-    // The route map to the car is not built yet.
+    if (m_carModel)
+        KVRMapViewController::open(this, {QStringLiteral("车辆位置"), m_carModel->baiduLat(), m_carModel->baiduLng()});
 }
 
 void KVRCarDetailsViewController::priceButAction() {

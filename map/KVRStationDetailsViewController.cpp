@@ -3,6 +3,7 @@
 #include "map/KVRCarDetailsViewController.h"
 #include "map/KVRListTableViewCell.h"
 #include "map/KVRMapNavigationViewController.h"
+#include "map/KVRMapViewController.h"
 #include "map/PileCommands.h"
 #include "platform/AlertView.h"
 #include "platform/Animations.h"
@@ -461,9 +462,10 @@ void KVRStationDetailsViewController::alertViewClicked(int tag, int buttonIndex)
 
 // ---- screens opened ----------------------------------------------------------------
 
-// The route map is built elsewhere: this is where it opens.
 void KVRStationDetailsViewController::carLocationAction() {
-    Q_EMIT routeMapOpened();
+    if (m_stationModel)
+        KVRMapViewController::open(this, {QStringLiteral("充电站位置"), m_stationModel->lat(), m_stationModel->lng(),
+                                          false, true});
 }
 
 void KVRStationDetailsViewController::openCarPage(const KVRCarModelPtr& car) {

@@ -56,10 +56,6 @@ public:
     static constexpr int AheadAlertTag = 100;
     static constexpr int ReservedAlertTag = 101;
 
-Q_SIGNALS:
-    // Where the route map opens until it is wired here.
-    void routeMapOpened();
-
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -67,6 +67,15 @@ public:
                 Q_EMIT l->unavailable(reason);
     }
 
+    void rewind() {
+        if (!qobject_cast<QNmeaPositionInfoSource*>(m_source))
+            return;
+        // The fix before the rewind is no longer where the replay stands.
+        m_last.reset();
+        closeSource();
+        openSource();
+    }
+
     bool scripted = false;
     std::optional<LocationFix> m_last;
 
@@ -194,6 +203,10 @@ void LocationService::stop() {
 
 std::optional<LocationFix> LocationService::lastFix() {
     return LocationHub::shared()->m_last;
+}
+
+void LocationService::replayFromStart() {
+    LocationHub::shared()->rewind();
 }
 
 void LocationService::useScriptedFixes() {

@@ -33,6 +33,9 @@ public:
 
     // The last fix any source delivered in this run.
     static std::optional<LocationFix> lastFix();
+    // A replayed NMEA file starts again from its first sentence (a walk shown
+    // from its beginning); other sources are left alone.
+    static void replayFromStart();
 
     // Tests: no system source and no settings; fixes come only from
     // injectFix, which delivers through the same path as a real source.

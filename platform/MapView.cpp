@@ -238,6 +238,13 @@ QVariant MapView::markRecord(MarkId id) const {
     return m_marks.value(id).record;
 }
 
+std::optional<GeoCoord> MapView::markPosition(MarkId id) const {
+    const auto it = m_marks.constFind(id);
+    if (it == m_marks.cend())
+        return std::nullopt;
+    return toGeoCoord(it->at);
+}
+
 void MapView::setLookProvider(LookProvider provider) {
     m_lookProvider = std::move(provider);
     m_looks.clear();
@@ -345,7 +352,8 @@ std::optional<MapView::MarkId> MapView::markAt(const QPointF& pt) {
 // ---- member's position ------------------------------------------------------
 
 void MapView::setShowsUserLocation(bool shows) {
-    if (shows == m_showsUser)
+    const bool listening = m_location && m_location->isRunning();
+    if (shows == m_showsUser && shows == listening)
         return;
     m_showsUser = shows;
     if (shows) {
@@ -365,6 +373,13 @@ void MapView::updateUserLocation(const LocationFix& fix) {
     if (m_tracking == Tracking::Follow)
         setCenter(fix.coord, true);
     update();
+}
+
+void MapView::showUserLocationAt(const LocationFix& fix) {
+    if (m_location)
+        m_location->stop();
+    m_showsUser = true;
+    updateUserLocation(fix);
 }
 
 void MapView::setUserLocationImage(const QPixmap& image) {

@@ -77,6 +77,7 @@ public:
     void removeMarks(const QList<MarkId>& ids);
     int markCount() const { return int(m_marks.size()); }
     QVariant markRecord(MarkId id) const;
+    std::optional<GeoCoord> markPosition(MarkId id) const;
     void setLookProvider(LookProvider provider);
     // The topmost mark whose look covers the point, if any.
     std::optional<MarkId> markAt(const QPointF& p);
@@ -87,6 +88,8 @@ public:
     void setShowsUserLocation(bool shows);
     bool showsUserLocation() const { return m_showsUser; }
     void updateUserLocation(const LocationFix& fix);
+    // Shows the member at this one fix; no listener runs for later ones.
+    void showUserLocationAt(const LocationFix& fix);
     std::optional<LocationFix> userLocation() const { return m_user; }
     void setUserLocationImage(const QPixmap& image);
     // Follow: every fix centres the map; a drag by the member ends following.
@@ -97,6 +100,7 @@ public:
     OverlayId addPolyline(const QList<GeoCoord>& points, const QPixmap& texture, qreal width,
                           const QColor& color = QColor(30, 120, 230));
     void removeOverlay(OverlayId id);
+    int overlayCount() const { return int(m_overlays.size()); }
 
     void setShowsScale(bool shows);
     void setScalePosition(const QPoint& topLeft);

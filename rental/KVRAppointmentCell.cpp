@@ -1,6 +1,8 @@
 #include "rental/KVRAppointmentCell.h"
 
+#include "app/core/DataService.h"
 #include "map/KVRListTableViewCell.h"
+#include "map/KVRMapViewController.h"
 #include "rental/KVRAppointmentViewController.h"
 
 #include <QLabel>
@@ -24,7 +26,11 @@ void KVRAppointmentCell::zucheAction() {
 }
 
 void KVRAppointmentCell::navAction() {
-    // Walking guidance opens the route map, which does not exist yet.
+    if (!m_appointmentCtrl || !m_model)
+        return;
+    if (KVRMapViewController::open(m_appointmentCtrl, {QStringLiteral("步行导航"), m_model->lat(), m_model->lng(), true,
+                                                       false, m_model, m_model->remaining()}))
+        DataService::voiceFromString(QStringLiteral("进入步行导航！"));
 }
 
 } // namespace kvr

@@ -44,24 +44,33 @@ KVRAppointmentModel::Count KVRAppointmentModel::count(qint64 nowMs) {
     return Count::Running;
 }
 
-void KVRAppointmentModel::openLock() {
-    constexpr int kWindow = 180;
+void KVRAppointmentModel::openLock(int slack) {
+    constexpr int kWindow = 180, kUsualHold = 1800;
     const QString id = I_D();
     if (!id.isEmpty()) {
         DataService::persistentButtonEnabled(true, lockKey(id));
-        // 185 s after the server's now: for the usual 30-minute hold that is the
-        // start plus 1985 s less the seconds left; from the hold's end it holds
-        // for holds of any length.
+        // 180 s plus the slack after the server's now: for the usual 30-minute
+        // hold that is the start plus 1980 s (+ slack) less the seconds left;
+        // from the hold's end it holds for holds of any length.
         const auto end = ServerTime::parse(endTime());
         const auto start = ServerTime::parse(startTime());
+        const int after = kWindow + slack - m_remaining;
         if (end)
-            UserDefaults::setValue(windowKey(id), ServerTime::format(end->addSecs(185 - m_remaining)));
+            UserDefaults::setValue(windowKey(id), ServerTime::format(end->addSecs(after)));
         else if (start)
-            UserDefaults::setValue(windowKey(id), ServerTime::format(start->addSecs(1985 - m_remaining)));
+            UserDefaults::setValue(windowKey(id), ServerTime::format(start->addSecs(kUsualHold + after)));
     }
     m_lockOpened = true;
     m_deadline = Clock::now().toMSecsSinceEpoch() + kWindow * 1000;
     m_remaining = kWindow;
+}
+
+QString KVRAppointmentModel::remainingText() const {
+    if (!hasDeadline())
+        return QStringLiteral("剩余时间：--");
+    if (m_remaining <= 0)
+        return QStringLiteral("剩余时间：已超时");
+    return QStringLiteral("剩余时间：%1 分钟 %2 秒").arg(m_remaining / 60).arg(m_remaining % 60);
 }
 
 bool KVRAppointmentModel::isPile() const {

@@ -32,16 +32,20 @@ public:
     bool hasDeadline() const { return m_deadline.has_value(); }
     // Whole seconds left at the last count, 0 once over.
     int remaining() const { return m_remaining; }
+    // "剩余时间：…" as counted last.
+    QString remainingText() const;
     enum class Count { Running, Over, Unknown };
     // Counts again at now (the Clock's, in ms since the epoch): Over once now
     // is a whole second past the deadline (the last count showed 0), Unknown
     // without readable times.
     Count count(qint64 nowMs);
-    // A lock answer came: keeps the flag and the window's end (185 s after
-    // the server's now, that is the hold's end less the seconds that were
-    // left), and counts the 180-second window from now. An empty id stores
-    // nothing.
-    void openLock();
+    // A lock answer came: keeps the flag and the window's end (180 s plus
+    // `slack` after the server's now, that is from the hold's end less the
+    // seconds that were left), and counts the 180-second window from now. An
+    // empty id stores nothing. The list's row gives the server 5 s of slack,
+    // the route map's card none.
+    static constexpr int kRowWindowSlack = 5;
+    void openLock(int slack = kRowWindowSlack);
 
 protected:
     QVariant* slotFor(const QString& key) override;

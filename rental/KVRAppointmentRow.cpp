@@ -80,19 +80,10 @@ void KVRAppointmentRow::setModel(const KVRAppointmentModelPtr& model) {
     showRemaining();
 }
 
-QString KVRAppointmentRow::remainingText(const KVRAppointmentModel& record) {
-    if (!record.hasDeadline())
-        return QStringLiteral("剩余时间：--");
-    const int left = record.remaining();
-    if (left <= 0)
-        return QStringLiteral("剩余时间：已超时");
-    return QStringLiteral("剩余时间：%1 分钟 %2 秒").arg(left / 60).arg(left % 60);
-}
-
 void KVRAppointmentRow::showRemaining() {
     if (!m_model)
         return;
-    m_remainingLabel->setText(remainingText(*m_model));
+    m_remainingLabel->setText(m_model->remainingText());
     // An opened car lock turns both buttons off for good; a request in
     // flight only while it runs.
     const bool opened = m_model->isLockOpened();

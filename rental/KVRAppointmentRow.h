@@ -30,9 +30,6 @@ public:
     // Shows the record's count and the buttons' state again.
     void showRemaining();
 
-    // "剩余时间：…" for a record as counted last.
-    static QString remainingText(const KVRAppointmentModel& record);
-
     virtual void zucheAction() = 0;
     // The list cancels a car's or a pile's reservation by its type.
     void cancelAction();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the invented district the client draws and the local server places
-cars on: roads.geojson (streets) and ../location/walk.nmea (a recorded walk
-along them). Deterministic: the same files every run.
+cars on: roads.geojson (streets), ../location/walk.nmea (a recorded walk
+along them) and ../location/guidance.nmea (a walk to a sample car, for the
+route map's guidance). Deterministic: the same files every run.
 
 The district is a made-up grid, turned a little and roughened, around the
 sample members' area; no street follows any real map.
@@ -135,5 +136,50 @@ def write_walk():
     return len(lines)
 
 
+def write_guidance_walk():
+    # Along 澜途大道 from two blocks east of the centre to the sample car parked
+    # at the centre (苏A·F2098), with one detour 45 m off the road early on: the
+    # route map's guidance shows its prompts, a re-plan and the arrival.
+    walk_rng = random.Random(20261218)
+    start, middle, end = node(8, 10), node(8, 9), node(8, 8)
+
+    def offset(a, b, along, side):
+        # `along` metres from a towards b, then `side` metres to the left of that way.
+        dx, dy = (b[0] - a[0]) * M_PER_DEG_LNG, (b[1] - a[1]) * M_PER_DEG_LAT
+        length = math.hypot(dx, dy)
+        ux, uy = dx / length, dy / length
+        x, y = ux * along - uy * side, uy * along + ux * side
+        return (a[0] + x / M_PER_DEG_LNG, a[1] + y / M_PER_DEG_LAT)
+
+    path = [start, offset(start, middle, 90, 0), offset(start, middle, 100, 45), offset(start, middle, 150, 45),
+            offset(start, middle, 165, 0), middle, end]
+    speed = 1.4
+    lines = []
+    t = 0
+    for a, b in zip(path, path[1:]):
+        dx, dy = (b[0] - a[0]) * M_PER_DEG_LNG, (b[1] - a[1]) * M_PER_DEG_LAT
+        length = math.hypot(dx, dy)
+        course = (math.degrees(math.atan2(dx, dy)) + 360) % 360
+        steps = max(1, int(length / speed))
+        for k in range(steps):
+            f = k / steps
+            lng = a[0] + (b[0] - a[0]) * f + walk_rng.uniform(-1.5, 1.5) / M_PER_DEG_LNG
+            lat = a[1] + (b[1] - a[1]) * f + walk_rng.uniform(-1.5, 1.5) / M_PER_DEG_LAT
+            lines.append((t, lat, lng, course))
+            t += 1
+    for _ in range(10):  # standing at the car
+        lines.append((t, end[1], end[0], lines[-1][3]))
+        t += 1
+    out = []
+    for t, lat, lng, course in lines:
+        hh, mm, ss = 3 + t // 3600, (t // 60) % 60, t % 60
+        la, ns = deg_min(lat, "N", "S", 2)
+        lo, ew = deg_min(lng, "E", "W", 3)
+        out.append(nmea(f"GPRMC,{hh:02d}{mm:02d}{ss:02d}.00,A,{la},{ns},{lo},{ew},"
+                        f"{speed * 1.943844:.1f},{course:.1f},171226,,,A"))
+    (HERE.parent / "location" / "guidance.nmea").write_text("\r\n".join(out) + "\r\n", encoding="ascii")
+    return len(out)
+
+
 if __name__ == "__main__":
-    print(f"{write_roads()} streets, {write_walk()} fixes")
+    print(f"{write_roads()} streets, {write_walk()} fixes, {write_guidance_walk()} guidance fixes")

@@ -377,10 +377,12 @@ TEST_F(CarPageTest, RentingAtOnceOpensTheLockAndClosesBothButtons) {
         if (c.reservedFirst) {
             reserve();
             ASSERT_TRUE(waitUntil([&] { return topAlert() && topAlert()->tag() == 102; }));
-            // Staying on the page: the guidance choice pushes nothing yet.
+            // Guidance opens the route map; back from it to the page.
             fake.answerCmd("60001", Reply::ok(QJsonObject{{"list", QJsonArray{}}}));
             ASSERT_TRUE(pressAlertButton("导航找车"));
             ASSERT_TRUE(waitForCommand("60001"));
+            ASSERT_TRUE(waitUntil([&] { return nav->topViewController() != page.data(); }));
+            nav->popViewController(false);
             waitIdle();
             spoken.clear();
         }

@@ -21,6 +21,16 @@ QList<LocationFix> fixesOf(const QSignalSpy& spy) {
         out.append(args.at(0).value<LocationFix>());
     return out;
 }
+
+// A replay of these sentences from now on.
+void replay(const QTemporaryDir& dir, const QByteArray& sentences) {
+    const QString path = dir.filePath("walk.nmea");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(sentences);
+    f.close();
+    Settings::setOverride(QStringLiteral("location/nmeaFile"), path);
+}
 }  // namespace
 
 TEST(LocationServiceTest, FixedPositionAtEachStartThenEverySecond) {
@@ -68,14 +78,9 @@ TEST(LocationServiceTest, StartAndStopInOneTurnDeliversNothing) {
 TEST(LocationServiceTest, ReplaysAnNmeaFileWithHeadingFromTheCourse) {
     // Three fixes a tenth of a second apart, walking north-east then east.
     QTemporaryDir dir;
-    const QString path = dir.filePath("walk.nmea");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("$GPRMC,020000.00,A,3203.9600,N,11847.0400,E,2.7,45.0,171226,,,A*6B\r\n"
-            "$GPRMC,020000.10,A,3203.9610,N,11847.0410,E,2.7,45.0,171226,,,A*6A\r\n"
-            "$GPRMC,020000.20,A,3203.9610,N,11847.0430,E,2.7,90.0,171226,,,A*63\r\n");
-    f.close();
-    Settings::setOverride(QStringLiteral("location/nmeaFile"), path);
+    replay(dir, "$GPRMC,020000.00,A,3203.9600,N,11847.0400,E,2.7,45.0,171226,,,A*6B\r\n"
+                "$GPRMC,020000.10,A,3203.9610,N,11847.0410,E,2.7,45.0,171226,,,A*6A\r\n"
+                "$GPRMC,020000.20,A,3203.9610,N,11847.0430,E,2.7,90.0,171226,,,A*63\r\n");
     LocationService s;
     QSignalSpy fixes(&s, &LocationService::fixed), failed(&s, &LocationService::unavailable);
     s.start();
@@ -92,6 +97,26 @@ TEST(LocationServiceTest, ReplaysAnNmeaFileWithHeadingFromTheCourse) {
     EXPECT_EQ(failed.size(), 0);
     ASSERT_TRUE(LocationService::lastFix());
     EXPECT_EQ(LocationService::lastFix()->coord, got[2].coord);
+}
+
+TEST(LocationServiceTest, AReplayStartsAgainFromItsFirstSentenceOnRequest) {
+    QTemporaryDir dir;
+    replay(dir, "$GPRMC,020000.00,A,3203.9600,N,11847.0400,E,2.7,45.0,171226,,,A*6B\r\n"
+                "$GPRMC,020000.10,A,3203.9610,N,11847.0410,E,2.7,45.0,171226,,,A*6A\r\n");
+    LocationService s;
+    QSignalSpy fixes(&s, &LocationService::fixed);
+    s.start();
+    ASSERT_TRUE(waitUntil([&] { return fixes.size() >= 2; }, 5000));
+    processEvents(200);
+    fixes.clear();
+
+    LocationService::replayFromStart();
+    ASSERT_TRUE(waitUntil([&] { return fixes.size() >= 2; }, 5000));
+    processEvents(200);
+    const QList<LocationFix> again = fixesOf(fixes);
+    ASSERT_EQ(again.size(), 2) << "each sentence once more, none twice";
+    EXPECT_NEAR(again[0].coord.lat, 32 + 3.96 / 60, 1e-9);
+    EXPECT_NEAR(again[1].coord.lat, 32 + 3.961 / 60, 1e-9);
 }
 
 TEST(LocationServiceTest, UnusableSettingsLogOnceAndGiveNoFix) {
