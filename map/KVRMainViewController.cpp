@@ -4,6 +4,7 @@
 #include "map/FleetLists.h"
 #include "map/KVRCarDetailsViewController.h"
 #include "map/KVRListTableViewCell.h"
+#include "map/KVRSearchViewController.h"
 #include "map/KVRStationDetailsViewController.h"
 #include "map/KVRStationTableViewCell.h"
 #include "platform/Clock.h"
@@ -14,7 +15,6 @@
 #include "platform/PagingScrollView.h"
 #include "platform/RefreshControl.h"
 #include "platform/Transitions.h"
-#include "platform/NavigationController.h"
 #include "platform/Widgets.h"
 #include "rental/KVRScanViewController.h"
 
@@ -669,7 +669,15 @@ void KVRMainViewController::openScanner() {
 }
 
 void KVRMainViewController::openSearch() {
-    Q_EMIT searchOpened();
+    auto* search = new KVRSearchViewController;
+    search->setTitleLabStr(QStringLiteral("搜索车辆"));
+    search->setUserLoc(m_userLoc);
+    search->setCardType(m_cardType);
+    search->setHidesBottomBarWhenPushed(true);
+    if (NavigationController* nav = navigationController())
+        nav->pushViewController(search, true);
+    else
+        delete search;
 }
 
 } // namespace kvr
