@@ -33,9 +33,6 @@ constexpr int kNoFixMs = 10000;
 constexpr double kFirstSpan = 0.05;
 constexpr int kRowH = 38;
 
-const QString kCarCell = QStringLiteral("carCell");
-const QString kStationCell = QStringLiteral("stationCell");
-
 QString sixDecimals(double v) {
     // QString::number never uses the member's locale: always a point.
     return QString::number(v, 'f', 6);
@@ -185,29 +182,10 @@ int KVRMainViewController::numberOfRows(TableView* table, int) {
 }
 
 TableViewCell* KVRMainViewController::cellForRow(TableView* table, IndexPath index) {
-    if (table == m_carListView) {
-        auto* cell = static_cast<KVRListTableViewCell*>(table->dequeueReusableCell(kCarCell));
-        if (!cell) {
-            cell = new KVRListTableViewCell(kCarCell);
-            cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
-        }
-        const KVRCarModelPtr& car = m_carList.at(index.row);
-        cell->setModel(car);
-        cell->setCardType(m_cardType);
-        setTextColor(cell->socLable(), KVRListTableViewCell::batteryColor(car->electricity()));
-        return cell;
-    }
-    if (table == m_stationListView) {
-        auto* cell = static_cast<KVRStationTableViewCell*>(table->dequeueReusableCell(kStationCell));
-        if (!cell) {
-            cell = new KVRStationTableViewCell(kStationCell);
-            cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
-        }
-        const KVRStationModelPtr& station = m_stationList.at(index.row);
-        cell->setModel(station);
-        setTextColor(cell->socLable(), KVRStationTableViewCell::idleColor(station->idleNum()));
-        return cell;
-    }
+    if (table == m_carListView)
+        return KVRListTableViewCell::hostRow(table, m_carList.at(index.row), m_cardType);
+    if (table == m_stationListView)
+        return KVRStationTableViewCell::hostRow(table, m_stationList.at(index.row));
     // The "+" menu: two plain rows.
     auto* cell = table->dequeueReusableCell(QStringLiteral("dropCell"));
     if (!cell) {

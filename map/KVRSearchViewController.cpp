@@ -15,8 +15,6 @@
 namespace kvr {
 
 namespace {
-const QString kCarCell = QStringLiteral("carCell");
-const QString kStationCell = QStringLiteral("stationCell");
 constexpr int kFieldTop = 74, kFieldH = 28, kMargin = 12;
 } // namespace
 
@@ -139,28 +137,11 @@ int KVRSearchViewController::numberOfRows(TableView*, int section) {
 }
 
 TableViewCell* KVRSearchViewController::cellForRow(TableView* table, IndexPath index) {
-    if (index.section == 0) {
-        auto* cell = static_cast<KVRListTableViewCell*>(table->dequeueReusableCell(kCarCell));
-        if (!cell) {
-            cell = new KVRListTableViewCell(kCarCell);
-            cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
-        }
-        const KVRCarModelPtr& car = m_carList.at(index.row);
-        cell->setModel(car);
-        cell->setCardType(m_cardType);
-        setTextColor(cell->socLable(), KVRListTableViewCell::batteryColor(car->electricity()));
-        if (!m_userLoc)
-            cell->hideDistance();
-        return cell;
-    }
-    auto* cell = static_cast<KVRStationTableViewCell*>(table->dequeueReusableCell(kStationCell));
-    if (!cell) {
-        cell = new KVRStationTableViewCell(kStationCell);
-        cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
-    }
-    const KVRStationModelPtr& station = m_stationList.at(index.row);
-    cell->setModel(station);
-    setTextColor(cell->socLable(), KVRStationTableViewCell::idleColor(station->idleNum()));
+    if (index.section == 1)
+        return KVRStationTableViewCell::hostRow(table, m_stationList.at(index.row));
+    KVRListTableViewCell* cell = KVRListTableViewCell::hostRow(table, m_carList.at(index.row), m_cardType);
+    if (!m_userLoc)
+        cell->hideDistance();
     return cell;
 }
 
