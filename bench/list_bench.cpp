@@ -23,16 +23,7 @@ struct CarTable : TableViewDataSource {
     QString cardType = QStringLiteral("1");
     int numberOfRows(TableView*, int) override { return int(cars.size()); }
     TableViewCell* cellForRow(TableView* t, IndexPath i) override {
-        auto* row = static_cast<KVRListTableViewCell*>(t->dequeueReusableCell(QStringLiteral("carCell")));
-        if (!row) {
-            row = new KVRListTableViewCell(QStringLiteral("carCell"));
-            row->setSelectionStyle(TableViewCell::SelectionStyle::None);
-        }
-        const KVRCarModelPtr& car = cars[i.row];
-        row->setModel(car);
-        row->setCardType(cardType);
-        setTextColor(row->socLable(), KVRListTableViewCell::batteryColor(car->electricity()));
-        return row;
+        return KVRListTableViewCell::hostRow(t, cars[i.row], cardType);
     }
 };
 

@@ -80,6 +80,11 @@ void FleetRow::fillShared(const QString& title, const QString& detail, const QSt
     placeDistance();
 }
 
+void FleetRow::hideDistance() {
+    m_distanceLabel->clear();
+    placeDistance();
+}
+
 void FleetRow::layoutRightEdge() { placeDistance(); }
 
 void FleetRow::placeDistance() {

@@ -20,6 +20,9 @@ public:
     // A decimal number, optionally signed, with blanks around it: what the
     // rows treat as a value; "", "x", "1e3" or "inf" are none.
     static bool isNumber(const QString& text);
+    // Empties the distance a fill showed, for a host whose request had no
+    // position to measure from (the server's figure is then from 0,0).
+    void hideDistance();
 
 protected:
     FleetRow(const QString& reuseIdentifier, const QString& pictureName, int titleWidth,

@@ -18,6 +18,20 @@ KVRListTableViewCell::KVRListTableViewCell(const QString& reuseIdentifier, QWidg
     layoutRightEdge();
 }
 
+KVRListTableViewCell* KVRListTableViewCell::hostRow(TableView* table, const KVRCarModelPtr& car,
+                                                   const QString& cardType) {
+    const QString identifier = QStringLiteral("carCell");
+    auto* cell = static_cast<KVRListTableViewCell*>(table->dequeueReusableCell(identifier));
+    if (!cell) {
+        cell = new KVRListTableViewCell(identifier);
+        cell->setSelectionStyle(SelectionStyle::None);
+    }
+    cell->setModel(car);
+    cell->setCardType(cardType);
+    setTextColor(cell->socLable(), batteryColor(car ? car->electricity() : QString()));
+    return cell;
+}
+
 void KVRListTableViewCell::setModel(const KVRCarModelPtr& model) {
     m_model = model;
     static const KVRCarModel empty;

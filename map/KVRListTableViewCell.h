@@ -16,6 +16,10 @@ class KVRListTableViewCell : public FleetRow {
 public:
     explicit KVRListTableViewCell(const QString& reuseIdentifier, QWidget* parent = nullptr);
 
+    // The row every host shows for a car: reused (or made) under "carCell",
+    // without selection highlight, filled, then its charge coloured.
+    static KVRListTableViewCell* hostRow(TableView* table, const KVRCarModelPtr& car, const QString& cardType);
+
     QLabel* socLable() const { return m_socLable; }
     // Sets every field of the row, so a reused row shows nothing of its
     // previous car; a null record empties it.

@@ -4,6 +4,7 @@
 #include "map/FleetLists.h"
 #include "map/KVRCarDetailsViewController.h"
 #include "map/KVRListTableViewCell.h"
+#include "map/KVRSearchViewController.h"
 #include "map/KVRStationDetailsViewController.h"
 #include "map/KVRStationTableViewCell.h"
 #include "platform/Clock.h"
@@ -14,7 +15,6 @@
 #include "platform/PagingScrollView.h"
 #include "platform/RefreshControl.h"
 #include "platform/Transitions.h"
-#include "platform/NavigationController.h"
 #include "platform/Widgets.h"
 #include "rental/KVRScanViewController.h"
 
@@ -32,9 +32,6 @@ constexpr int kFadeMs = 150;
 constexpr int kNoFixMs = 10000;
 constexpr double kFirstSpan = 0.05;
 constexpr int kRowH = 38;
-
-const QString kCarCell = QStringLiteral("carCell");
-const QString kStationCell = QStringLiteral("stationCell");
 
 QString sixDecimals(double v) {
     // QString::number never uses the member's locale: always a point.
@@ -185,29 +182,10 @@ int KVRMainViewController::numberOfRows(TableView* table, int) {
 }
 
 TableViewCell* KVRMainViewController::cellForRow(TableView* table, IndexPath index) {
-    if (table == m_carListView) {
-        auto* cell = static_cast<KVRListTableViewCell*>(table->dequeueReusableCell(kCarCell));
-        if (!cell) {
-            cell = new KVRListTableViewCell(kCarCell);
-            cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
-        }
-        const KVRCarModelPtr& car = m_carList.at(index.row);
-        cell->setModel(car);
-        cell->setCardType(m_cardType);
-        setTextColor(cell->socLable(), KVRListTableViewCell::batteryColor(car->electricity()));
-        return cell;
-    }
-    if (table == m_stationListView) {
-        auto* cell = static_cast<KVRStationTableViewCell*>(table->dequeueReusableCell(kStationCell));
-        if (!cell) {
-            cell = new KVRStationTableViewCell(kStationCell);
-            cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
-        }
-        const KVRStationModelPtr& station = m_stationList.at(index.row);
-        cell->setModel(station);
-        setTextColor(cell->socLable(), KVRStationTableViewCell::idleColor(station->idleNum()));
-        return cell;
-    }
+    if (table == m_carListView)
+        return KVRListTableViewCell::hostRow(table, m_carList.at(index.row), m_cardType);
+    if (table == m_stationListView)
+        return KVRStationTableViewCell::hostRow(table, m_stationList.at(index.row));
     // The "+" menu: two plain rows.
     auto* cell = table->dequeueReusableCell(QStringLiteral("dropCell"));
     if (!cell) {
@@ -663,7 +641,15 @@ void KVRMainViewController::openScanner() {
 }
 
 void KVRMainViewController::openSearch() {
-    Q_EMIT searchOpened();
+    auto* search = new KVRSearchViewController;
+    search->setTitleLabStr(QStringLiteral("搜索车辆"));
+    search->setUserLoc(m_userLoc);
+    search->setCardType(m_cardType);
+    search->setHidesBottomBarWhenPushed(true);
+    if (NavigationController* nav = navigationController())
+        nav->pushViewController(search, true);
+    else
+        delete search;
 }
 
 } // namespace kvr

@@ -55,11 +55,9 @@ public:
     TableViewCell* cellForRow(TableView* table, IndexPath index) override;
 
 Q_SIGNALS:
-    // A page opened for the record tapped (the search is only announced here
-    // until it exists).
+    // A page opened for the record tapped.
     void carPageOpened(const kvr::KVRCarModelPtr& car);
     void stationPageOpened(const kvr::KVRStationModelPtr& station, bool fromList);
-    void searchOpened();
 
 protected:
     void viewDidLoad() override;

@@ -26,7 +26,6 @@ constexpr int kGap = 10;
 constexpr int kRowH = 40;
 constexpr int kSlideMs = 350;
 constexpr int kColumns = 4;
-const QString kCarCell = QStringLiteral("carCell");
 
 QColor darkText() { return QColor(51, 51, 51); }
 QColor lightText() { return QColor(153, 153, 153); }
@@ -231,16 +230,7 @@ int KVRStationDetailsViewController::numberOfRows(TableView*, int) {
 }
 
 TableViewCell* KVRStationDetailsViewController::cellForRow(TableView* table, IndexPath index) {
-    auto* cell = static_cast<KVRListTableViewCell*>(table->dequeueReusableCell(kCarCell));
-    if (!cell) {
-        cell = new KVRListTableViewCell(kCarCell);
-        cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
-    }
-    const KVRCarModelPtr& car = m_carList.at(index.row);
-    cell->setModel(car);
-    cell->setCardType(m_cardType);
-    setTextColor(cell->socLable(), KVRListTableViewCell::batteryColor(car->electricity()));
-    return cell;
+    return KVRListTableViewCell::hostRow(table, m_carList.at(index.row), m_cardType);
 }
 
 // ---- count row and pile buttons ------------------------------------------------

@@ -5,6 +5,18 @@ namespace kvr {
 KVRStationTableViewCell::KVRStationTableViewCell(const QString& reuseIdentifier, QWidget* parent)
     : FleetRow(reuseIdentifier, QStringLiteral("list_pile"), 220, parent) {}
 
+KVRStationTableViewCell* KVRStationTableViewCell::hostRow(TableView* table, const KVRStationModelPtr& station) {
+    const QString identifier = QStringLiteral("stationCell");
+    auto* cell = static_cast<KVRStationTableViewCell*>(table->dequeueReusableCell(identifier));
+    if (!cell) {
+        cell = new KVRStationTableViewCell(identifier);
+        cell->setSelectionStyle(SelectionStyle::None);
+    }
+    cell->setModel(station);
+    setTextColor(cell->socLable(), idleColor(station ? station->idleNum() : QString()));
+    return cell;
+}
+
 void KVRStationTableViewCell::setModel(const KVRStationModelPtr& model) {
     m_model = model;
     static const KVRStationModel empty;

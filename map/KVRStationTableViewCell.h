@@ -14,6 +14,10 @@ class KVRStationTableViewCell : public FleetRow {
 public:
     explicit KVRStationTableViewCell(const QString& reuseIdentifier, QWidget* parent = nullptr);
 
+    // The row every host shows for a station: reused (or made) under
+    // "stationCell", without selection highlight, filled, then coloured.
+    static KVRStationTableViewCell* hostRow(TableView* table, const KVRStationModelPtr& station);
+
     QLabel* socLable() const { return m_socLable; }
     // Sets every field of the row; a null record empties it.
     void setModel(const KVRStationModelPtr& model);

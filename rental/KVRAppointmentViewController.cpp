@@ -1,6 +1,7 @@
 #include "rental/KVRAppointmentViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/core/KVRSectionHeader.h"
 #include "map/PileCommands.h"
 #include "platform/AlertView.h"
 #include "platform/Clock.h"
@@ -307,17 +308,8 @@ QWidget* KVRAppointmentViewController::viewForHeader(TableView*, int section) {
     const bool empty = (section == 0 ? m_appointmentCarList : m_appointmentStationList)->isEmpty();
     static const char* const texts[2][2] = {{"    预约的车辆", "    没有预约的车辆"},
                                              {"    预约的充电桩", "    没有预约的充电桩"}};
-    const int w = m_appointmentView->viewport()->width();
-    auto* header = makeView(nullptr, QRect(0, 0, w, 44), Colors::background());
+    auto* header = new KVRSectionHeader(QString::fromUtf8(texts[section][empty]), empty);
     header->setObjectName(QStringLiteral("sectionHeader%1").arg(section));
-    makeView(header, QRect(0, 9, w, 1), Colors::separator());
-    auto* label = makeLabel(header, QRect(0, 10, w, 33), QString::fromUtf8(texts[section][empty]), empty ? 13 : 16,
-                            empty ? Colors::secondaryText() : Colors::primaryText(),
-                            empty ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    label->setObjectName(QStringLiteral("headerLabel"));
-    setBackgroundColor(label, Qt::white);
-    label->setAutoFillBackground(true);
-    makeView(header, QRect(10, 43, w - 10, 1), Colors::separator());
     return header;
 }
 

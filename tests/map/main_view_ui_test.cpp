@@ -6,6 +6,7 @@
 #include "app/KVRTabBarController.h"
 #include "map/KVRCarDetailsViewController.h"
 #include "map/KVRListTableViewCell.h"
+#include "map/KVRSearchViewController.h"
 #include "map/KVRStationTableViewCell.h"
 #include "platform/Images.h"
 #include "platform/MenuBar.h"
@@ -257,8 +258,6 @@ TEST_F(MainViewMenuTest, EveryClosingTriggerHidesTheMenu) {
 
 TEST_F(MainViewMenuTest, MenuRowsOpenTheScannerAndTheSearchAndTheMenuStaysUntilTheScreenReturns) {
     build();
-    QStringList opened;
-    QObject::connect(screen, &KVRMainViewController::searchOpened, screen, [&] { opened << "search"; });
     tap("addBut");
     auto* menu = byName<TableView>("dropdownView", screen);
     ASSERT_EQ(menu->numberOfRows(0), 2);
@@ -280,9 +279,11 @@ TEST_F(MainViewMenuTest, MenuRowsOpenTheScannerAndTheSearchAndTheMenuStaysUntilT
 
     tap("addBut");
     ASSERT_TRUE(click(byText("      搜索", screen)));
-    EXPECT_EQ(opened, (QStringList{"search"}));
+    auto* search = qobject_cast<KVRSearchViewController*>(nav->topViewController());
+    ASSERT_TRUE(search) << "the search is pushed";
+    EXPECT_EQ(search->titleLabStr(), "搜索车辆");
+    EXPECT_TRUE(search->hidesBottomBarWhenPushed());
     EXPECT_TRUE(screen->dropViewIsShow());
-    nav->pushViewController(new ViewController, false);
     nav->popViewController(false);
     processEvents(50);
     EXPECT_FALSE(screen->dropViewIsShow());

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QTest>
 #include <QWheelEvent>
@@ -216,11 +217,32 @@ void pinch(QWidget* w, const QPoint& at, double factor) {
     QApplication::processEvents();
 }
 
+// Printable ASCII arrives as keystrokes; anything else (Chinese, full-width,
+// emoji) as an input method's committed text, as a member's keyboard sends it.
+static void keystrokes(QLineEdit* field, const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool ascii = text[i].unicode() >= 0x20 && text[i].unicode() < 0x7f;
+        qsizetype end = i;
+        while (end < text.size() && (text[end].unicode() >= 0x20 && text[end].unicode() < 0x7f) == ascii)
+            ++end;
+        const QString run = text.mid(i, end - i);
+        if (ascii) {
+            QTest::keyClicks(field, run);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(run);
+            QApplication::sendEvent(field, &commit);
+        }
+        i = end;
+    }
+}
+
 void type(QLineEdit* field, const QString& text) {
     if (!focusByTap(field))
         return;
     QTest::keyClick(field, Qt::Key_End);
-    QTest::keyClicks(field, text);
+    keystrokes(field, text);
 }
 
 void setText(QLineEdit* field, const QString& text) {
@@ -228,7 +250,7 @@ void setText(QLineEdit* field, const QString& text) {
         return;
     QTest::keySequence(field, QKeySequence::SelectAll);
     QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
+    keystrokes(field, text);
 }
 
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs) {

@@ -48,6 +48,7 @@ void wheel(QWidget* w, int notches);
 QWidget* widgetHitAt(QWidget* w, const QPoint& at);
 QWidget* widgetHitAt(QWidget* w);
 // Focus by a tap, then keystrokes: type appends at the end, setText replaces.
+// Text beyond printable ASCII is committed as an input method would.
 void type(QLineEdit* field, const QString& text);
 void setText(QLineEdit* field, const QString& text);
 // Turns the mouse wheel by `notches` (positive: away from the member) over a point.
