@@ -232,7 +232,8 @@ TEST_F(MainViewChainTest, ReappearingReloadsFirstPagesAndFixesWhileAwayAreIgnore
     auto* tabNav = qobject_cast<NavigationController*>(shell->viewControllers().at(0));
     screen = qobject_cast<KVRMainViewController*>(tabNav->rootViewController());
     ASSERT_TRUE(screen);
-    auto away = [&] { ASSERT_TRUE(click(shell->barButtons().at(1))); };
+    // The community tab loads nothing of its own.
+    auto away = [&] { ASSERT_TRUE(click(shell->barButtons().at(2))); };
     auto back = [&] { ASSERT_TRUE(click(shell->barButtons().at(0))); };
 
     // Still waiting for the first fix when the member leaves: it comes while away.
