@@ -31,6 +31,7 @@ public:
     static constexpr const char* WindowWidth = "window/width";
     static constexpr const char* WindowHeight = "window/height";
     static constexpr const char* Animations = "window/animations";
+    static constexpr const char* WebEngineModule = "web/engineModule";  // "" = kvr_webengine beside the program
 
     static QString value(const QString& key);
     static int intValue(const QString& key);

@@ -2,16 +2,17 @@
 #include <QUrl>
 #include <QWidget>
 
-class QWebEngineView;
-class QWebEnginePage;
-class QWebEngineProfile;
+#include <memory>
 
 namespace kvr {
+
+class WebEnginePage;
 
 // A web page inside a screen. It loads only http and https addresses with a host, fitted to
 // the view's width; a link clicked in the page goes to the desktop's browser when it is http
 // or https (the page stays) and is dropped otherwise. The engine (and its helper process) is
-// made on the first load, so screens that never load a page cost nothing.
+// made on the first load, so screens that never load a page cost nothing; it lives in a module
+// (setting "web/engineModule", by default kvr_webengine beside the program) loaded then.
 class WebView : public QWidget {
     Q_OBJECT
 public:
@@ -21,12 +22,13 @@ public:
     // An address a page may come from or a link may go to.
     static bool isWebAddress(const QUrl& url);
 
-    // Starts loading url; false (nothing loaded) for an address that is not a web address.
+    // Starts loading url; false (nothing loaded) for an address that is not a web address,
+    // or when the engine's module cannot be loaded.
     bool loadRequest(const QUrl& url);
     // The address last asked for, "" when none was accepted.
     QUrl requestedUrl() const { return m_requested; }
-    // The engine's view, once a page was loaded; nullptr before.
-    QWebEngineView* engineView() const { return m_view; }
+    // The engine's view (a QWebEngineView), once a page was loaded; nullptr before.
+    QWidget* engineView() const;
 
     // A link in the page was handed to the desktop's browser, or dropped.
     Q_SIGNAL void linkOpened(const QUrl& url);
@@ -40,11 +42,10 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void ensureEngine();
+    bool ensureEngine();
+    void handOver(const QUrl& url);
 
-    QWebEngineProfile* m_profile = nullptr;
-    QWebEnginePage* m_page = nullptr;
-    QWebEngineView* m_view = nullptr;
+    std::unique_ptr<WebEnginePage> m_page;
     QUrl m_requested;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     kvr::WebView::prepareApplication();
     QApplication app(argc, argv);
+    // The test programs sit one folder below the client and its web engine module.
+    if (qEnvironmentVariableIsEmpty("KVR_WEB_ENGINEMODULE"))
+        qputenv("KVR_WEB_ENGINEMODULE",
+                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kvr_webengine")).toLocal8Bit());
     testing::InitGoogleTest(&argc, argv);
     kvr::Settings::setOverride(QString::fromLatin1(kvr::Settings::Animations), QStringLiteral("0"));
     kvr::Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));

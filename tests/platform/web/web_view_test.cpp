@@ -40,6 +40,8 @@ TEST(WebView, AcceptsOnlyHttpAndHttpsWithAHost) {
         WebView view;
         EXPECT_EQ(view.loadRequest(QUrl(QString::fromUtf8(text))), ok) << text;
         EXPECT_EQ(view.engineView() != nullptr, ok) << text << ": the engine exists only for a page it loads";
+        if (ok)
+            EXPECT_TRUE(qobject_cast<QWebEngineView*>(view.engineView())) << "the engine's module was loaded";
     }
 }
 
@@ -66,7 +68,7 @@ TEST(WebView, DISABLED_ClickedLinksLeaveForTheBrowserAndThePageStays) {
     QSignalSpy opened(&view, &WebView::linkOpened);
     QSignalSpy dropped(&view, &WebView::linkDropped);
     for (const char* id : {"web", "blank", "file", "own"}) {
-        view.engineView()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click();").arg(id));
+        qobject_cast<QWebEngineView*>(view.engineView())->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click();").arg(id));
         const qsizetype before = opened.size() + dropped.size();
         ASSERT_TRUE(waitUntil([&] { return opened.size() + dropped.size() > before; }, 10000)) << id;
     }
@@ -75,7 +77,7 @@ TEST(WebView, DISABLED_ClickedLinksLeaveForTheBrowserAndThePageStays) {
     EXPECT_EQ(dropped[0][0].toUrl(), QUrl("file:///etc/passwd"));
     EXPECT_EQ(dropped[1][0].toUrl().scheme(), "tarvelion");
     processEvents(200);
-    EXPECT_EQ(view.engineView()->url(), page) << "the page stays";
+    EXPECT_EQ(qobject_cast<QWebEngineView*>(view.engineView())->url(), page) << "the page stays";
     EXPECT_EQ(fake.requestsTo("page.html").size(), 1);
 }
 
