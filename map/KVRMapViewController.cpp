@@ -6,6 +6,7 @@
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
 #include "platform/Clock.h"
+#include "platform/DrivingGuidanceViewController.h"
 #include "platform/Images.h"
 #include "platform/LocationService.h"
 #include "platform/NavigationController.h"
@@ -87,12 +88,7 @@ void KVRMapViewController::viewDidLoad() {
         m_card->setMapCtrl(this);
         m_card->setRemaining(m_remaining);
 
-        m_lab = makeLabel(this, {}, QString(), 18, Qt::white, Qt::AlignCenter);
-        m_lab->setObjectName(QStringLiteral("banner"));
-        m_lab->setFont(systemFont(18, true));
-        m_lab->setWordWrap(true);
-        m_lab->setAutoFillBackground(true);
-        setBackgroundColor(m_lab, QColor(128, 128, 128, 204));
+        m_lab = makeGuidanceBanner(this);
         // A replayed walk is shown from its beginning.
         LocationService::replayFromStart();
     }

@@ -11,6 +11,16 @@
 
 namespace kvr {
 
+QLabel* makeGuidanceBanner(QWidget* parent) {
+    QLabel* banner = makeLabel(parent, {}, QString(), 18, Qt::white, Qt::AlignCenter);
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setFont(systemFont(18, true));
+    banner->setWordWrap(true);
+    banner->setAutoFillBackground(true);
+    setBackgroundColor(banner, QColor(128, 128, 128, 204));
+    return banner;
+}
+
 namespace {
 constexpr int kBannerHeight = 80;
 constexpr int kBottomHeight = 60;
@@ -42,12 +52,7 @@ void DrivingGuidanceViewController::viewDidLoad() {
             m_map->setTracking(MapView::Tracking::Follow);
     });
 
-    m_banner = makeLabel(this, {}, QString(), 18, Qt::white, Qt::AlignCenter);
-    m_banner->setObjectName(QStringLiteral("banner"));
-    m_banner->setFont(systemFont(18, true));
-    m_banner->setWordWrap(true);
-    m_banner->setAutoFillBackground(true);
-    setBackgroundColor(m_banner, QColor(128, 128, 128, 204));
+    m_banner = makeGuidanceBanner(this);
 
     m_bottom = makeView(this, {}, Qt::white);
     m_exit = new Button(m_bottom);

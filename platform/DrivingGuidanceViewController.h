@@ -5,11 +5,17 @@
 
 class QLabel;
 
+class QLabel;
+
 namespace kvr {
 
 class Button;
 class LocationService;
 class RouteSearch;
+
+// The guidance banner both guidance screens show at the top of their map: white
+// bold 18-pt text, as many lines as needed, on grey at 0.8 opacity.
+QLabel* makeGuidanceBanner(QWidget* parent);
 
 // Driving guidance along a planned route: the map follows the member, the
 // route line, the banner and spoken prompts of the guidance engine, and a new
