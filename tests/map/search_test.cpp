@@ -289,13 +289,17 @@ TEST_F(SearchTest, AnswersAfterThePopChangeNothingButFailuresAreStillToasted) {
         fake.queueCmd("40007", (fails ? Reply::fail("车辆查询失败") : listReply({carJson("A")})).held("late"));
         fake.queueCmd("40010", (fails ? Reply::fail("站点查询失败") : listReply({stationJson("A")})).held("late"));
         searchFor("A");
+        ASSERT_TRUE(waitForCommand("40007", 1));
         ASSERT_TRUE(waitForCommand("40010", 1));
         screen->navigationController()->popViewController(false);
         processEvents(50);
         ASSERT_FALSE(screen) << "the popped screen is gone";
         EXPECT_EQ(fake.release("late"), 2);
-        processEvents(300);
-        EXPECT_EQ(toasts(), fails ? QStringList({"车辆查询失败", "站点查询失败"}) : QStringList());
+        ASSERT_TRUE(waitForAnswers());
+        processEvents(100);
+        QStringList shown = toasts();
+        shown.sort();  // the two answers may come in either order
+        EXPECT_EQ(shown, fails ? QStringList({"站点查询失败", "车辆查询失败"}) : QStringList());
     }
 }
 
