@@ -373,11 +373,7 @@ void KVRCarDetailsViewController::_yuyueCar() {
             const QString id =
                 answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("id")).toString();
             if (!ok || id.isEmpty()) {
-                DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                if (self) {
-                    self->m_inFlight = false;
-                    self->updateButtons();
-                }
+                commandFailed(self, answer);
                 return;
             }
             if (!self)
@@ -391,6 +387,15 @@ void KVRCarDetailsViewController::_yuyueCar() {
         });
 }
 
+void KVRCarDetailsViewController::commandFailed(const QPointer<KVRCarDetailsViewController>& self,
+                                                const Answer& answer) {
+    DataService::alertMessage(answer.value(QStringLiteral("msg")));
+    if (self) {
+        self->m_inFlight = false;
+        self->updateButtons();
+    }
+}
+
 void KVRCarDetailsViewController::_zuche() {
     if (m_inFlight)
         return;
@@ -402,11 +407,7 @@ void KVRCarDetailsViewController::_zuche() {
                                                {QStringLiteral("vin"), m_carModel->vin()}}),
                              [self](bool ok, const Answer& answer) {
                                  if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     if (self) {
-                                         self->m_inFlight = false;
-                                         self->updateButtons();
-                                     }
+                                     commandFailed(self, answer);
                                      return;
                                  }
                                  if (!self)

@@ -6,6 +6,8 @@
 #include "rental/KVRAppointmentModel.h"
 
 #include <QList>
+#include <QPointer>
+#include <QVariantMap>
 #include <optional>
 
 class QLabel;
@@ -81,6 +83,9 @@ private:
     void showRenter(bool ok, const QVariant& data);
     // Enables the two buttons by the car's state, what succeeded and what is in flight.
     void updateButtons();
+    // A refused reservation or rental: its message, and the buttons open again
+    // while the page is there.
+    static void commandFailed(const QPointer<KVRCarDetailsViewController>& self, const QVariantMap& answer);
     void layoutPreview();
 
     KVRCarModelPtr m_carModel;
