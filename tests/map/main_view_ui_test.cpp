@@ -26,10 +26,6 @@ using MainViewMarksTest = MainViewTest;
 using MainViewMenuTest = MainViewTest;
 using MainViewListsTest = MainViewTest;
 
-QColor textColor(QWidget* w) {
-    return w->palette().color(QPalette::WindowText);
-}
-
 TEST_F(MainViewFrameTest, TheFirstTabShowsTheTitleBarMapButtonsAndListsAboveTheTabBar) {
     auto* shell = new KVRTabBarController;
     window()->setRootViewController(shell);

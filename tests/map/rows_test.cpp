@@ -61,7 +61,6 @@ const QVariantMap fullStation{{"id", "7"},           {"name", "鼓楼充电站"}
                               {"idleNum", "3"},      {"rentVehicleNum", "5"},
                               {"address", "北京西路2号"}, {"distance", "1001"}};
 
-QColor textColor(QWidget* w) { return w->palette().color(QPalette::WindowText); }
 QString text(QWidget* row, const char* name) { return byName<QLabel>(name, row)->text(); }
 
 class RowsTest : public testing::Test {

@@ -310,6 +310,10 @@ QColor pixelAt(QWidget* w, const QPoint& p) {
     return img.isNull() ? QColor() : img.pixelColor(0, 0);
 }
 
+QColor textColor(const QWidget* w) {
+    return w->palette().color(QPalette::WindowText);
+}
+
 QString saveWindowPicture(const QString& name) {
     QString dir = qEnvironmentVariable("KVR_TEST_ARTIFACTS");
     if (dir.isEmpty())

@@ -73,6 +73,8 @@ bool pressAlertButton(const QString& title);
 
 // The colour a widget paints at a point (in its own coordinates).
 QColor pixelAt(QWidget* w, const QPoint& p);
+// The colour a label's text is drawn in.
+QColor textColor(const QWidget* w);
 // Saves a picture of the window under $KVR_TEST_ARTIFACTS (default /tmp/kvr-test-artifacts).
 QString saveWindowPicture(const QString& name);
 
