@@ -1,4 +1,5 @@
 #include "rental/KVRAppointmentMapCell.h"
+#include "rental/KVRAppointmentRow.h"
 
 #include "app/core/DataService.h"
 #include "platform/AlertView.h"
@@ -16,18 +17,6 @@ constexpr int TextLeft = 80, ButtonSide = 50;
 const QString kLockQuestion = QStringLiteral("车门锁将开启，请确定车牌号！");
 const QString kLockOpened = QStringLiteral("门锁将开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！");
 
-Button* makeButton(QWidget* parent, const QString& name, const QString& title, const QColor& background,
-                   const QColor& titleColor) {
-    auto* b = new Button(parent);
-    b->setObjectName(name);
-    b->setTitle(title);
-    b->setBackgroundColor(background);
-    b->setTitleColor(titleColor);
-    b->setTitleFont(systemFont(13));
-    b->setCornerRadius(3);
-    return b;
-}
-
 // The card's own count texts: whole minutes from one minute up, else seconds.
 QString tickText(int seconds) {
     return seconds >= 60 ? QStringLiteral("剩余时间：%1分钟").arg(seconds / 60)
@@ -39,9 +28,10 @@ KVRAppointmentMapCell::KVRAppointmentMapCell(QWidget* parent) : TableViewCell(QS
     setSelectionStyle(SelectionStyle::None);
     setBackgroundColor(this, Qt::white);
     remainingLabel()->setText(QStringLiteral("剩余时间：--"));
-    m_zucheBut = makeButton(this, QStringLiteral("zucheBut"), QStringLiteral("开 启\n车 锁"), Colors::green(), Qt::white);
-    m_cancelBut = makeButton(this, QStringLiteral("cancelBut"), QStringLiteral("取 消\n预 约"), Colors::separator(),
-                             Colors::green());
+    m_zucheBut = makeReservationButton(this, QStringLiteral("zucheBut"), QStringLiteral("开 启\n车 锁"), Colors::green(),
+                                       Qt::white, 13);
+    m_cancelBut = makeReservationButton(this, QStringLiteral("cancelBut"), QStringLiteral("取 消\n预 约"),
+                                        Colors::separator(), Colors::green(), 13);
     m_bottomLine = makeView(this, QRect(), Colors::separator());
     connect(m_zucheBut, &Button::clicked, this, &KVRAppointmentMapCell::zucheAction);
     connect(m_cancelBut, &Button::clicked, this, &KVRAppointmentMapCell::cancelAction);
@@ -88,8 +78,7 @@ void KVRAppointmentMapCell::setRemaining(int seconds) {
     m_remaining = seconds;
     if (seconds == 0 || !m_model || !m_model->hasDeadline())
         return;
-    remainingLabel()->setText(seconds <= 59 ? QStringLiteral("剩余时间：%1秒").arg(seconds)
-                                            : QStringLiteral("剩余时间：%1分钟").arg(seconds / 60));
+    remainingLabel()->setText(tickText(seconds));
 }
 
 void KVRAppointmentMapCell::updateButtons() {

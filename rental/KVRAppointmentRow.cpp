@@ -10,9 +10,10 @@ namespace kvr {
 namespace {
 constexpr int PictureSide = 60, TextLeft = 80;
 constexpr int ButtonTop = 10 + 3 * 20 + 12, ButtonH = 35;
+} // namespace
 
-Button* makeButton(QWidget* parent, const QString& name, const QString& title, const QColor& background,
-                   const QColor& titleColor, qreal fontSize) {
+Button* makeReservationButton(QWidget* parent, const QString& name, const QString& title, const QColor& background,
+                              const QColor& titleColor, qreal fontSize) {
     auto* b = new Button(parent);
     b->setObjectName(name);
     b->setTitle(title);
@@ -22,7 +23,6 @@ Button* makeButton(QWidget* parent, const QString& name, const QString& title, c
     b->setCornerRadius(3);
     return b;
 }
-} // namespace
 
 KVRAppointmentRow::KVRAppointmentRow(const Look& look, QWidget* parent) : TableViewCell(look.reuseIdentifier, parent) {
     setSelectionStyle(SelectionStyle::None);
@@ -40,16 +40,20 @@ KVRAppointmentRow::KVRAppointmentRow(const Look& look, QWidget* parent) : TableV
     m_detailLabel->setObjectName(look.detailName);
     m_remainingLabel = makeLabel(this, QRect(), {}, 13, grey);
     m_remainingLabel->setObjectName(QStringLiteral("remainingLabel"));
-    m_cancelBut = makeButton(this, QStringLiteral("cancelBut"), QStringLiteral("取消预约"), Colors::separator(),
+    m_cancelBut = makeReservationButton(this, QStringLiteral("cancelBut"), QStringLiteral("取消预约"), Colors::separator(),
                              Colors::green(), 13);
-    m_zucheBut = makeButton(this, QStringLiteral("zucheBut"), look.zucheTitle, Colors::green(), Qt::white, 16);
-    m_navBut = makeButton(this, QStringLiteral("navBut"), QStringLiteral("导    航"), Qt::white, Colors::green(), 16);
+    m_zucheBut = makeReservationButton(this, QStringLiteral("zucheBut"), look.zucheTitle, Colors::green(), Qt::white, 16);
+    m_navBut = makeReservationButton(this, QStringLiteral("navBut"), QStringLiteral("导    航"), Qt::white, Colors::green(), 16);
     m_bottomLine = makeView(this, QRect(), Colors::separator());
     connect(m_zucheBut, &Button::clicked, this, [this] { zucheAction(); });
     connect(m_cancelBut, &Button::clicked, this, [this] { cancelAction(); });
     connect(m_navBut, &Button::clicked, this, [this] { navAction(); });
     resize(375, Height);
     layout();
+}
+
+void KVRAppointmentRow::setAppointmentCtrl(KVRAppointmentViewController* ctrl) {
+    m_appointmentCtrl = ctrl;
 }
 
 void KVRAppointmentRow::resizeEvent(QResizeEvent* e) {

@@ -11,6 +11,11 @@ namespace kvr {
 class Button;
 class KVRAppointmentViewController;
 
+// The look of a reservation's buttons, in the list's rows and on the route
+// map's card: rounded, coloured, titled in the system font.
+Button* makeReservationButton(QWidget* parent, const QString& name, const QString& title, const QColor& background,
+                              const QColor& titleColor, qreal fontSize);
+
 // What the reserved-car and reserved-pile rows share: the picture with its
 // figure, three lines of text (the last the time left), the cancel button at
 // the top right and the two wide buttons below. A row only shows its record:
@@ -26,7 +31,7 @@ public:
     const KVRAppointmentModelPtr& model() const { return m_model; }
     void setIndexPath(IndexPath index) { m_indexPath = index; }
     IndexPath indexPath() const { return m_indexPath; }
-    void setAppointmentCtrl(KVRAppointmentViewController* ctrl) { m_appointmentCtrl = ctrl; }
+    void setAppointmentCtrl(KVRAppointmentViewController* ctrl);
     // Shows the record's count and the buttons' state again.
     void showRemaining();
 

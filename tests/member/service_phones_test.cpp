@@ -171,10 +171,7 @@ TEST_F(ServicePhonesTest, ATapAsksBeforeTheCall) {
             EXPECT_TRUE(topAlert()->message().contains("025-84561234"));
             ASSERT_TRUE(pressAlertButton(c.press));
         }
-        QStringList taken;
-        for (const QUrl& u : links.taken)
-            taken << u.toString(QUrl::FullyEncoded);
-        EXPECT_EQ(taken, c.links);
+        EXPECT_EQ(links.takenTexts(), c.links);
         EXPECT_EQ(toasts(), c.toasts);
     }
 }

@@ -67,10 +67,7 @@ TEST(TelephoneLink, TheMemberIsAskedBeforeTheDesktopDials) {
             EXPECT_TRUE(topAlert()->message().contains(c.number));
             ASSERT_TRUE(pressAlertButton(c.press));
         }
-        QStringList taken;
-        for (const QUrl& u : links.taken)
-            taken << u.toString(QUrl::FullyEncoded);
-        EXPECT_EQ(taken, c.links);
+        EXPECT_EQ(links.takenTexts(), c.links);
         EXPECT_EQ(toasts(), c.toasts);
         QDesktopServices::unsetUrlHandler("tel");
     }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 
 namespace kvr::test {
@@ -12,6 +13,13 @@ class LinkTaker : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> taken;
+    // The taken links as sent, percent-encoded.
+    QStringList takenTexts() const {
+        QStringList texts;
+        for (const QUrl& u : taken)
+            texts << u.toString(QUrl::FullyEncoded);
+        return texts;
+    }
 public Q_SLOTS:
     void take(const QUrl& url) { taken.append(url); }
 };
