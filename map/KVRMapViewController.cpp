@@ -153,10 +153,7 @@ void KVRMapViewController::tearDown(bool farewell) {
         m_location->stop();
     if (m_map)
         m_map->setShowsUserLocation(false);
-    if (m_search) {
-        m_search->disconnect(this);
-        m_search->deleteLater();
-    }
+    dropSearch();
 }
 
 void KVRMapViewController::located(const LocationFix& fix) {
@@ -183,11 +180,16 @@ void KVRMapViewController::located(const LocationFix& fix) {
     m_lab->setText(update.banner);
 }
 
-void KVRMapViewController::search(const GeoCoord& from) {
+// A search still running answers no one once dropped.
+void KVRMapViewController::dropSearch() {
     if (m_search) {
         m_search->disconnect(this);
         m_search->deleteLater();
     }
+}
+
+void KVRMapViewController::search(const GeoCoord& from) {
+    dropSearch();
     m_search = new RouteSearch(this);
     connect(m_search, &RouteSearch::walkingResult, this, &KVRMapViewController::walkingResult);
     connect(m_search, &RouteSearch::drivingResult, this, &KVRMapViewController::drivingResult);

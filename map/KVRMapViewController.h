@@ -76,6 +76,7 @@ protected:
 private:
     void located(const LocationFix& fix);
     void search(const GeoCoord& from);
+    void dropSearch();
     void walkingResult(int error, const QList<Route>& routes);
     void drivingResult(int error, const QList<Route>& routes);
     void showRoute(const GeoCoord& start, const GeoCoord& end, const QList<RouteStep>& steps, bool centre);
