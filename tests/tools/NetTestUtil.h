@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -158,6 +160,20 @@ class Client {
   bool connected() const { return connected_; }
   bool send(const QByteArray& bytes) { return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size(); }
   void halfClose() { ::shutdown(fd_, SHUT_WR); }
+  // Sends as much of bytes as the server takes within ms; false when it stopped taking them
+  // (closed, reset or not reading).
+  bool sendWithin(const QByteArray& bytes, int ms) {
+    QElapsedTimer t;
+    t.start();
+    for (qsizetype sent = 0; sent < bytes.size();) {
+      pollfd p{fd_, POLLOUT, 0};
+      if (t.elapsed() >= ms || ::poll(&p, 1, int(ms - t.elapsed())) <= 0) return false;
+      const ssize_t n = ::send(fd_, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+      if (n > 0) sent += n;
+    }
+    return true;
+  }
 
   // Reads until the server closes the connection or ms pass. closed tells which.
   QByteArray readUntilClosed(int ms, bool* closed = nullptr) {

@@ -4,10 +4,15 @@
 // the answers; this class only owns the connections, which the library's own loop cannot
 // do for us:
 // - close() ends at once, also while connections sit idle between requests;
-// - a request must arrive whole within readTimeoutMs of its first byte (a client that
-//   drips a byte now and then cannot hold a connection), an idle connection is closed
-//   after idleTimeoutMs, and at most maxConnections are served at a time (one more gets
-//   503 and is closed);
+// - a request must arrive whole within readTimeoutMs of its first byte, however it is sent
+//   (dripped a byte at a time or streamed without end); its head may be at most
+//   maxHeadBytes and its body, chunked or not, at most maxBodyBytes (413);
+// - after a request that could not be read whole (malformed, too large, too slow) the
+//   answer says "Connection: close" and the connection ends, so no request restarts the
+//   clock of a connection that misbehaved;
+// - an idle connection is closed after idleTimeoutMs; at most maxConnections are served at
+//   a time: when all are taken, the one that has waited longest for (the rest of) a request
+//   gives way to the new one once it has waited yieldAfterMs, else the new one gets 503;
 // - a handler may close its connection without any answer (dropCurrentConnection()).
 //
 // Handlers run on the server's own threads (one per connection being served), never on the
@@ -27,17 +32,20 @@
 #include <QMap>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
 namespace kvr::http {
 
 struct Limits {
-  size_t maxBodyBytes = 20 * 1024 * 1024;
+  size_t maxBodyBytes = 20 * 1024 * 1024;  // as sent: chunk framing counts too
+  size_t maxHeadBytes = 64 * 1024;         // request line and headers
   int maxConnections = 32;
+  int yieldAfterMs = 1000;     // see above: a slot held this long without a whole request
   int readTimeoutMs = 10000;   // from a request's first byte to its last
   int idleTimeoutMs = 5000;    // an open connection waiting for its next request
   int writeTimeoutMs = 10000;  // one write of an answer
@@ -92,8 +100,17 @@ class LocalServer : public httplib::Server {
 
  private:
   class Connection;
+  struct Slot {
+    std::chrono::steady_clock::time_point waitingSince;  // for its next request
+    bool busy = false;     // its request is whole: being handled or answered
+    bool yielded = false;  // shut down to make room
+  };
   bool process_and_close_socket(socket_t sock) override;
   static void sendBusyAndClose(socket_t sock);
+  // Shuts down the connection that has waited longest for a request, if one waited
+  // yieldAfterMs. False when none may give way.
+  bool makeRoom(socket_t newcomer);
+  void setBusy(socket_t sock, bool busy);
   static thread_local Connection* current_;  // the connection this thread serves
 
   Limits limits_;
@@ -104,7 +121,7 @@ class LocalServer : public httplib::Server {
   std::atomic<int> active_{0};
   std::atomic<quint64> nextConnectionId_{1};
   std::mutex mutex_;
-  std::set<socket_t> sockets_;  // open connections, shut down by close()
+  std::map<socket_t, Slot> slots_;  // open connections, shut down by close()
 };
 
 }  // namespace kvr::http
