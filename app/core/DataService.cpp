@@ -168,7 +168,7 @@ void logAnswer(const Params& parmes, const QByteArray& body, const Answer& answe
     QString text = maskSecrets(QString::fromUtf8(body.left(kLoggedAnswerBytes)));
     if (body.size() > kLoggedAnswerBytes)
         text += QStringLiteral("…");
-    const QString msg = answer.value(QStringLiteral("msg")).toString();
+    const QString msg = escapedForLog(answer.value(QStringLiteral("msg")).toString());
     qCDebug(lcService).noquote() << QStringLiteral("%1请求返回：%2-\n返回msg:%3").arg(cmd, text, msg);
     qCDebug(lcService).noquote() << QStringLiteral("返回msg：%1").arg(msg);
     qCDebug(lcService).noquote() << QStringLiteral("answer: %1 bytes").arg(body.size());

@@ -86,6 +86,45 @@ TEST(LogMask, MasksSecretValuesInJsonText) {
               QVariant("******"));
 }
 
+TEST(LogMask, MasksEverySpellingOfASecretKeyAndEscapesWhatCouldForgeOrHideALine) {
+    struct Case {
+        const char* what;
+        QString text;
+        QString secret;  // never in the line
+        QString shown;   // in the line as written
+    };
+    const QList<Case> cases = {
+        {"first letter upper", R"({"Password":"s3cret-A"})", "s3cret-A", R"("Password":"******")"},
+        {"PkCode and Pin", R"({"PkCode":"tok-B","Pin":7531})", "tok-B", R"("Pin":"******")"},
+        {"passwd", R"({"passwd" : "s3cret-C", "mobile":"139"})", "s3cret-C", R"("mobile":"139")"},
+        {"a key with pwd", R"({"userPwd":"s3cret-D"})", "s3cret-D", R"("userPwd":"******")"},
+        {"a key with token, any case", R"({"accessTOKEN":"s3cret-E"})", "s3cret-E", "******"},
+        {"token, an object as its value", R"({"token":{"a":"s3cret-F","b":[1,2]},"x":"y"})", "s3cret-F",
+         R"("x":"y")"},
+        {"a key written with an escape", R"({"\u0070assword":"s3cret-G"})", "s3cret-G", "******"},
+        {"a string with a colon before the key", R"([["a", ":"], {"password":"s3cret-H"}])", "s3cret-H",
+         "******"},
+        {"cut short in the value", R"({"pin":"12 s3cret-I)", "s3cret-I", R"("pin":"******")"},
+        {"a pin inside a word is no secret", R"({"opinion":"good"})", QString(), R"("opinion":"good")"},
+        {"right-to-left override", QString::fromUtf8("{\"n\":\"abc\u202Eexe.txt\"}"), QString::fromUtf8("\u202E"),
+         "abc\\u202eexe.txt"},
+        {"isolates and marks", QString::fromUtf8("\u2066\u2069\u200E\u200F\u061C"), QString::fromUtf8("\u2066"),
+         "\\u2066\\u2069\\u200e\\u200f\\u061c"},
+        {"line and paragraph separators", QString::fromUtf8("a\u2028b\u2029c"), QString::fromUtf8("\u2028"),
+         "a\\u2028b\\u2029c"},
+        {"line breaks and escapes", "a\nb\\x0a", "\n", "a\\x0ab\\x5cx0a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString line = maskSecrets(c.text);
+        if (!c.secret.isEmpty())
+            EXPECT_FALSE(line.contains(c.secret)) << line.toStdString();
+        EXPECT_TRUE(line.contains(c.shown)) << line.toStdString();
+    }
+    EXPECT_TRUE(maskSecrets(QVariant(QVariantMap{{"Password", "p"}, {"myToken", "t"}, {"name", "n"}}))
+                    .toMap() == (QVariantMap{{"Password", "******"}, {"myToken", "******"}, {"name", "n"}}));
+}
+
 TEST(DevicePlatform, MachineSettingPicksTheLayoutName) {
     Settings::setOverride(Settings::Machine, "iPhone4,1");
     EXPECT_EQ(DataService::doDevicePlatform(), "iPhone 4S (A1387/A1431)");

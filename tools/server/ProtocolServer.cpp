@@ -1,10 +1,12 @@
 #include "tools/server/ProtocolServer.h"
 
 #include "tools/server/Fleet.h"
+#include "platform/Log.h"
 #include "platform/ServerTime.h"
 
 #include <QBuffer>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <QColor>
 #include <QCryptographicHash>
@@ -41,7 +43,7 @@ QJsonValue masked(const QJsonValue& v) {
   if (v.isObject()) {
     QJsonObject o = v.toObject();
     for (auto it = o.begin(); it != o.end(); ++it) {
-      it.value() = ProtocolServer::isSecretKey(it.key()) ? QJsonValue(QStringLiteral("***")) : masked(it.value());
+      it.value() = isSecretKey(it.key()) ? QJsonValue(QStringLiteral("***")) : masked(it.value());
     }
     return o;
   }
@@ -76,7 +78,9 @@ QString newToken() {
   return QString::fromLatin1(bytes.toHex());
 }
 
-QString describeRequest(const http::Request& rq) {
+}  // namespace
+
+QString ProtocolServer::describeForLog(const http::Request& rq) {
   QStringList out;
   out << rq.path;
   bool ok = true;
@@ -92,15 +96,12 @@ QString describeRequest(const http::Request& rq) {
   }
   for (auto it = rq.form.begin(); it != rq.form.end(); ++it) {
     if (it.key() == QLatin1String("data") || it.key() == QLatin1String("version")) continue;
-    const QString v = ProtocolServer::isSecretKey(it.key()) ? (it.value().isEmpty() ? QString() : QStringLiteral("***"))
-                                                            : it.value();
+    const QString v = isSecretKey(it.key()) ? (it.value().isEmpty() ? QString() : QStringLiteral("***")) : it.value();
     out << it.key() + QLatin1Char('=') + v;
   }
   for (const http::FilePart& p : rq.files) out << QStringLiteral("file %1 (%2 bytes)").arg(p.name).arg(p.data.size());
-  return out.join(QLatin1Char(' '));
+  return escapedForLog(out.join(QLatin1Char(' ')));
 }
-
-}  // namespace
 
 QString valueText(const QJsonValue& v) {
   if (v.isString()) return v.toString();
@@ -218,25 +219,6 @@ int Member::unreadMsgCount() const {
   return n;
 }
 
-bool ProtocolServer::isSecretKey(const QString& key) {
-  static const QSet<QString> secret = {"password", "newPassword", "oldPassword", "pkCode", "pin"};
-  return secret.contains(key);
-}
-
-QString ProtocolServer::escapedForLog(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    const ushort u = c.unicode();
-    if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == '\\') {
-      out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 ProtocolServer::ProtocolServer(QObject* parent)
     : QObject(parent), fleet_(std::make_unique<Fleet>()), apkVersion_(QStringLiteral(KVR_VERSION)) {
   log_ = [](const QString& line) {
@@ -300,6 +282,18 @@ bool ProtocolServer::loadSampleData(const QByteArray& json, QString* error) {
   auto fleet = std::make_unique<Fleet>();
   QString fleetError;
   if (!fleet->load(root, &fleetError)) return fail(fleetError);
+  // A sample rental names a car of the fleet: the plate is the car's, and a car out is rented.
+  for (const auto& m : std::as_const(members)) {
+    for (qsizetype i = 0; i < m->rentals.size(); ++i) {
+      QJsonObject r = m->rentals.at(i).toObject();
+      FleetCar* car = fleet->car(valueText(r.value(QStringLiteral("vin"))));
+      if (!car) continue;
+      r.insert(QStringLiteral("numberPlate"), car->record.value(QStringLiteral("numberPlate")));
+      if (valueText(r.value(QStringLiteral("rentState"))) == QLatin1String("3"))
+        car->record.insert(QStringLiteral("state"), QStringLiteral("1"));
+      m->rentals.replace(i, r);
+    }
+  }
   if (!loadInspections(root, error)) return false;
 
   sample_ = root;
@@ -382,7 +376,7 @@ std::shared_ptr<Member> ProtocolServer::sessionMember(const QString& pkCode) con
 }
 
 void ProtocolServer::writeLog(const QString& line) const {
-  if (log_) log_(escapedForLog(line));
+  if (log_) log_(line);
 }
 
 HttpAnswer ProtocolServer::answer(const Reply& r, QString* note) {
@@ -413,7 +407,8 @@ HttpAnswer ProtocolServer::handle(const http::Request& rq) {
     resp.status = 404;
   }
   writeLog(QStringLiteral("%1 %2 -> %3")
-               .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")), describeRequest(rq), note));
+               .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")), describeForLog(rq),
+                    escapedForLog(note)));
   return resp;
 }
 
@@ -678,19 +673,38 @@ Reply ProtocolServer::cmdStations(Call& c) {
 }
 
 namespace {
-// Sample comments: two cars with 23 (some without nick name or text, ratings
-// 0 to 5), two with 2, none on the others.
-QJsonArray sampleComments(const QString& vin) {
-  // The LKVRS cars are idle sample-fleet cars near the district's middle, to be tapped on the map.
-  const int n = vin == QLatin1String("LVKVR2016A0000007") || vin == QLatin1String("LKVRS16E000001000") ? 23
-                : vin == QLatin1String("LVKVR2016A0000002") || vin == QLatin1String("LKVRS16E000001001") ? 2
-                                                                                                         : 0;
+// A car's comments, made from its listed rating (reViewValue), which is their average: the
+// list's stars and the car page's agree. Two idle cars near the district's middle have
+// many and few (23 to page through, 2), every other rated car 10, an unrated one none;
+// their scores spread over 0 to 5 around the average, and some come without nick name or
+// text.
+QJsonArray carComments(const QString& vin, const QString& rating) {
+  bool rated = false;
+  const double average = std::clamp(rating.trimmed().toDouble(&rated), 0.0, 5.0);
+  const int n = !rated                                    ? 0
+                : vin == QLatin1String("LKVRS16E000001000") ? 23
+                : vin == QLatin1String("LKVRS16E000001001") ? 2
+                                                            : 10;
+  QList<int> scores;
+  int sum = 0;
+  for (int i = 1; i <= n; ++i) {
+    scores << i % 6;
+    sum += i % 6;
+  }
+  // Levelled a point at a time to the total the average asks for.
+  const int total = int(std::lround(average * n));
+  while (sum != total) {
+    const bool up = sum < total;
+    auto it = up ? std::min_element(scores.begin(), scores.end()) : std::max_element(scores.begin(), scores.end());
+    *it += up ? 1 : -1;
+    sum += up ? 1 : -1;
+  }
   QJsonArray all;
   for (int i = 1; i <= n; ++i)
     all.append(QJsonObject{
         {QStringLiteral("createDT"), QStringLiteral("2026-11-%1 18:30:00").arg(i, 2, 10, QLatin1Char('0'))},
         {QStringLiteral("nickName"), i % 7 ? QStringLiteral("会员%1").arg(i) : QString()},
-        {QStringLiteral("reViewValue"), QString::number(i % 6)},
+        {QStringLiteral("reViewValue"), QString::number(scores[i - 1])},
         {QStringLiteral("reViewTxt"), i % 5 ? QStringLiteral("车况不错，第%1次用车很顺利").arg(i) : QString()},
         {QStringLiteral("memberId"), QString::number(2000 + i)},
         {QStringLiteral("memberSysId"), QString::number(3000 + i)},
@@ -701,7 +715,9 @@ QJsonArray sampleComments(const QString& vin) {
 
 // 70003: {vin, paging, pageIndex, pageSize} -> {avgReViewValue, list}
 Reply ProtocolServer::cmdComments(Call& c) {
-  const QJsonArray all = sampleComments(c.param(QStringLiteral("vin")));
+  const QString vin = c.param(QStringLiteral("vin"));
+  const FleetCar* car = fleet_->car(vin);
+  const QJsonArray all = car ? carComments(vin, valueText(car->record.value(QStringLiteral("reViewValue")))) : QJsonArray();
   double sum = 0;
   for (const QJsonValue& v : all) sum += v.toObject().value(QStringLiteral("reViewValue")).toString().toDouble();
   const int index = std::max(1, c.param(QStringLiteral("pageIndex")).toInt());

@@ -153,11 +153,10 @@ class ProtocolServer : public QObject {
   // The first request of each of these commands answers 0 "服务暂不可用".
   void setFailFirst(const QStringList& cmds);
 
-  // Values of these keys never reach the log.
-  static bool isSecretKey(const QString& key);
-  // A log line's text with control characters (and the backslash) written as \xHH, so
-  // that a request cannot forge a log line or drive the terminal.
-  static QString escapedForLog(const QString& text);
+  // A request as its log line shows it: path, cmd, the parameters with the values of secret
+  // keys masked (platform/Log's isSecretKey), the uploaded files' sizes; escaped for the log
+  // (platform/Log's escapedForLog). Pure.
+  static QString describeForLog(const http::Request& rq);
 
  private:
   using CommandFn = Reply (ProtocolServer::*)(Call&);
@@ -275,7 +274,7 @@ class ProtocolServer : public QObject {
   bool codeValid(const QString& mobile, const QString& code) const;
   QByteArray generatedPhoto(const Member& m) const;
   static HttpAnswer answer(const Reply& r, QString* note);
-  void writeLog(const QString& line) const;
+  void writeLog(const QString& line) const;  // line: already escaped
 
   std::unique_ptr<http::LocalServer> http_;
   http::Limits limits_;

@@ -351,6 +351,23 @@ TEST_F(DataServiceTest, DebugLogMasksSecretsAtAnyDepth) {
     EXPECT_TRUE(all.contains("\"userName\"")) << "other keys stay readable";
 }
 
+TEST_F(DataServiceTest, DebugLogEscapesWhatAnAnswerCouldForgeOrHideALineWith) {
+    static QStringList lines;
+    lines.clear();
+    QLoggingCategory::setFilterRules("kvr.service.debug=true");
+    auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
+    signIn();
+    const QString hostile = QString::fromUtf8("ok\u202Etxt.exe\u2028forged\nline");
+    fake.answerCmd("10005", Reply::fail(hostile, QJsonObject{{"Password", "s3cret-9"}, {"nick", hostile}}));
+    send(cmd("10005"));
+    qInstallMessageHandler(previous);
+    const QString all = lines.join('\n');
+    EXPECT_TRUE(all.contains("ok\\u202etxt.exe\\u2028forged\\x0aline")) << qPrintable(all);
+    for (const char16_t hidden : {u'\u202e', u'\u2028'})
+        EXPECT_FALSE(all.contains(QChar(hidden)));
+    EXPECT_FALSE(all.contains("s3cret-9"));
+}
+
 TEST_F(DataServiceTest, DebugLogOfALargeAnswerIsItsSizeAndAMaskedStart) {
     static QStringList lines;
     lines.clear();
