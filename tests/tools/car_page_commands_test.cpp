@@ -47,7 +47,9 @@ TEST_F(CarPageCommands, TheStaffCardSeesWhoRentsACar) {
       {"LKVRS16E000001003", 1, "陈立新", "18900001111"},
       {"LKVRS16E000001014", 1, "周晓", "内线8001"},
       // Rented by a sample member: that member's name and phone.
-      {"LVKVR2016A0000002", 1, "王小澜", "13912345678"},
+      {"LKVRS16E000001031", 1, "王小澜", "13912345678"},
+      // Rented by a sample member once, returned: no renter.
+      {"LKVRS16E000001023", 0, "", ""},
       {"LKVRS16E000001000", 0, "", ""},
       {"", 0, "", ""},
   };

@@ -479,8 +479,8 @@ TEST_F(ProtocolServerTest, DataWithOnlyAnUnreadCountStillListsThatManyMessages) 
 TEST_F(ProtocolServerTest, CommentsComeInPages) {
   const QString token = loginToken("13912345678", "123456");
   const struct { const char* vin; const char* page; int rows; } cases[] = {
-      {"LVKVR2016A0000007", "1", 10}, {"LVKVR2016A0000007", "3", 3}, {"LVKVR2016A0000007", "4", 0},
-      {"LVKVR2016A0000002", "1", 2},  {"unknown", "1", 0},
+      {"LKVRS16E000001000", "1", 10}, {"LKVRS16E000001000", "3", 3}, {"LKVRS16E000001000", "4", 0},
+      {"LKVRS16E000001001", "1", 2},  {"unknown", "1", 0},
   };
   for (const auto& k : cases) {
     const QJsonObject a =

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QTimeZone>
+#include <optional>
 
 #include "ProtocolServerFixture.h"
 #include "tools/server/Fleet.h"
@@ -47,12 +48,32 @@ class ReservationsTest : public ProtocolServerTest {
   }
   QJsonArray rentals() { return cmd("60004", {{"memberId", "M20160001"}}, token)["data"].toObject()["list"].toArray(); }
 
-  const QDateTime clock0{QDate(2026, 12, 17), QTime(10, 0, 0), QTimeZone::utc()};
+  QDateTime clock0{QDate(2026, 12, 17), QTime(10, 0, 0), QTimeZone::utc()};
   QDateTime clock = clock0;
   QString token;
 };
 
 }  // namespace
+
+TEST_F(ReservationsTest, HoldSecondsHoldANewCarReservationWhateverMinutesItAsked) {
+  const struct {
+    std::optional<int> hold;
+    int seconds;  // how long the car is held
+  } cases[] = {{std::nullopt, 30 * 60}, {90, 90}, {2 * 3600, 2 * 3600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    server.setHoldSeconds(c.hold);
+    const QString vin = carIn("0");
+    ASSERT_EQ(state(reserve(vin, "30")), 1);
+    EXPECT_EQ(reservationOf(vin)["endTime"].toString(), at(c.seconds));
+    setTime(c.seconds - 1);
+    EXPECT_EQ(carState(vin), "2");
+    setTime(c.seconds);
+    EXPECT_TRUE(reservationOf(vin).isEmpty());
+    EXPECT_EQ(carState(vin), "0");
+    clock0 = clock;  // the next case starts from here
+  }
+}
 
 TEST_F(ReservationsTest, AReservationHoldsTheCarForItsMinutesThenLetsItGo) {
   const QString vin = carIn("0");

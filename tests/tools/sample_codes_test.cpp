@@ -24,9 +24,9 @@ TEST_F(ProtocolServerTest, SampleCodePicturesReadAsTheirCodes) {
     const char* file;
     QString code;
   } cases[] = {
-      {"rented-car.png", "LVKVR2016A0000002"},
+      {"rented-car.png", "LKVRS16E000001031"},
       {"free-car.png", "LKVRS16E000001018"},
-      {"station-pile.png", "101,P10103"},
+      {"station-pile.png", "101,101009"},
       {"link.png", "http://127.0.0.1:5131/comment/AppDownload"},
       {"other-text.png", "澜途达 欢迎您"},
       {"inspect-complete.png", "LKVRS16E000001013"},

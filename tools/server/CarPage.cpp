@@ -30,7 +30,8 @@ Reply ProtocolServer::cmdRenter(Call& c) {
   }
   for (const std::shared_ptr<Member>& m : members_)
     for (const QJsonValue& rental : m->rentals)
-      if (!vin.isEmpty() && valueText(rental.toObject().value(QStringLiteral("vin"))) == vin)
+      if (!vin.isEmpty() && valueText(rental.toObject().value(QStringLiteral("vin"))) == vin &&
+          valueText(rental.toObject().value(QStringLiteral("rentState"))) == QLatin1String("3"))
         return Reply::ok(QJsonObject{{QStringLiteral("member"),
                                       QJsonObject{{QStringLiteral("vName"), m->text(QStringLiteral("vName"))},
                                                   {QStringLiteral("mobile"), m->mobile()}}}});

@@ -168,6 +168,8 @@ Reply ProtocolServer::cmdReturnCar(Call& c) {
   r.insert(QStringLiteral("totalCost"), money(cost));
   r.insert(QStringLiteral("rentState"), QStringLiteral("1"));
   c.member->rentals.replace(found, r);
+  // Back in the fleet: the next member may rent it.
+  setCarState(text(r, "vin"), QStringLiteral("1"), QStringLiteral("0"));
   return Reply::ok(QJsonObject{{QStringLiteral("rentNum"), rentNum}, {QStringLiteral("totalCost"), money(cost)}},
                    QStringLiteral("还车成功"));
 }

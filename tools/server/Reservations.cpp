@@ -116,7 +116,8 @@ Reply ProtocolServer::cmdReserve(Call& c) {
       {QStringLiteral("address"), rec.value(QStringLiteral("address"))},
       {QStringLiteral("stationName"), QString()},
       {kStart, ServerTime::format(now)},
-      {kEnd, ServerTime::format(now.addSecs(qint64(minutes) * 60))}});
+      // --hold (holdSeconds) holds every new reservation that long, the asked minutes aside.
+      {kEnd, ServerTime::format(now.addSecs(holdSeconds().value_or(minutes * 60)))}});
   car->record.insert(kState, QStringLiteral("2"));
   return Reply::ok(QJsonObject{{kId, newId}}, QStringLiteral("预约成功"));
 }

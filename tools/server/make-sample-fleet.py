@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the sample fleet of kvr-server: the `stations` and `cars` of sample-data.json
-(everything before them in the file is kept). Every station and car stands on a street of
+(everything else in the file is kept). Every station and car stands on a street of
 the client's road file, resources/map/roads.geojson. Deterministic: the same file every run.
 
     tools/server/make-sample-fleet.py
@@ -123,9 +123,10 @@ def make_cars(stations):
     for k, at in AT_STATIONS.items():
         s, index, fraction = stations[k]
         for n, state in enumerate(at):
-            # a few metres along the station's street
+            # a few metres along the station's street, charging at one of its piles in use
+            # (pile ids as kvr-server numbers them: 101001 ...)
             cars.append(make_car(len(cars), state, index, fraction + 0.002 * (n + 1), s["id"],
-                                 "P%s-%02d" % (s["id"], n + 1)))
+                                 "%s%03d" % (s["id"][-3:], n + 1)))
             states.remove(state)
     for state in states:
         cars.append(make_car(len(cars), state, rng.randrange(len(ROADS)), rng.uniform(0.03, 0.97)))
@@ -144,6 +145,9 @@ def make_cars(stations):
     reserved[1]["numberPlate"] = "苏A·D1234(备用)"
     lost.update(baiduLat="未知", baiduLng="", address="位置未知", remark="定位终端故障")
     unreported.update(electricity="", mileage="", remark="电量未上报")
+    # The car with two comments (kvr-server's carComments): its rating is their average,
+    # which two scores make only in whole or half points.
+    next(c for c in cars if c["vin"] == "LKVRS16E000001001")["reViewValue"] = "4.5"
     # An area that command 40003 does not list.
     street_idle[4]["areaId"] = "320199"
     return cars
@@ -159,8 +163,13 @@ def main():
     cars = make_cars(stations)
     text = SAMPLE.read_text()
     head = text[:text.index(',\n  "stations": ')] if '"stations"' in text else text.rstrip()[:-1].rstrip()
+    # What follows the cars stays too.
+    tail = ""
+    if '"cars": ' in text:
+        end = text.index("\n  ]", text.index('"cars": ')) + len("\n  ]")
+        tail = text[end:].rstrip()[:-1].rstrip()
     SAMPLE.write_text(head + ',\n  "stations": ' + block([s for s, _, _ in stations])
-                      + ',\n  "cars": ' + block(cars) + "\n}\n")
+                      + ',\n  "cars": ' + block(cars) + tail + "\n}\n")
     json.loads(SAMPLE.read_text())  # still JSON
 
 

@@ -7,6 +7,9 @@
 #include <cstdio>
 
 #include "platform/QrCode.h"
+#include "tools/server/Fleet.h"
+#include "tools/server/Piles.h"
+#include "tools/server/ProtocolServer.h"
 
 namespace {
 
@@ -34,6 +37,24 @@ QImage noCodePicture() {
   return picture;
 }
 
+// The first car 13912345678 has out in kvr-server's built-in sample data.
+QString rentedCar(const kvr::server::ProtocolServer& server) {
+  if (const auto m = server.memberByMobile(QStringLiteral("13912345678")))
+    for (const QJsonValue& v : m->rentals)
+      if (v.toObject().value(QStringLiteral("rentState")).toString() == QLatin1String("3"))
+        return v.toObject().value(QStringLiteral("vin")).toString();
+  return QString();
+}
+
+// "station,pile" of the first idle pile of the first station: scanning it reserves the pile.
+QString idlePile(const kvr::server::ProtocolServer& server) {
+  const kvr::server::FleetStation& station = server.fleet().stations().value(0);
+  for (const QJsonObject& pile : station.piles)
+    if (pile.value(QStringLiteral("pileState")).toString() == kvr::server::PileState::kIdle)
+      return station.id() + QLatin1Char(',') + pile.value(QStringLiteral("id")).toString();
+  return QString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,15 +68,22 @@ int main(int argc, char** argv) {
   if (!out.mkpath(QStringLiteral(".")))
     return 1;
   const QString port = args.value(2, QStringLiteral("5131"));
+  // The codes that name sample records come from the sample data itself.
+  const kvr::server::ProtocolServer server;
+  const QString rented = rentedCar(server), pile = idlePile(server);
+  if (rented.isEmpty() || pile.isEmpty()) {
+    std::fprintf(stderr, "kvr-sample-codes: the sample data has no car out or no idle pile\n");
+    return 1;
+  }
   const struct {
     const char* file;
     QString text;
   } codes[] = {
       // 13912345678 rents this car.
-      {"rented-car.png", QStringLiteral("LVKVR2016A0000002")},
+      {"rented-car.png", rented},
       // A free car on the map.
       {"free-car.png", QStringLiteral("LKVRS16E000001018")},
-      {"station-pile.png", QStringLiteral("101,P10103")},
+      {"station-pile.png", pile},
       {"link.png", QStringLiteral("http://127.0.0.1:%1/comment/AppDownload").arg(port)},
       {"other-text.png", QStringLiteral("澜途达 欢迎您")},
       // The inspected cars (staff card 13612345678): every item done, three items, none yet, locked.
