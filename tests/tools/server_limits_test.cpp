@@ -4,7 +4,10 @@
 
 #include <QProcess>
 #include <QThread>
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "NetTestUtil.h"
 #include "tools/server/ProtocolServer.h"
@@ -106,6 +109,7 @@ TEST_F(ServerLimitsTest, ConnectionsPastTheCapAreTurnedAwayWith503) {
   const auto servingExactly = [this](int n) { return ::servingExactly(server, n); };
   http::Limits l;
   l.maxConnections = 2;
+  l.yieldAfterMs = 60000;  // neither gives way: both have just come
   start(l);
   auto a = std::make_unique<Client>(server.port());
   Client b(server.port());
@@ -220,4 +224,172 @@ TEST_F(ServerLimitsTest, LogLinesShowControlCharactersEscaped) {
   // nothing in a line can pass for an escape the server wrote.
   EXPECT_TRUE(lines[1].contains("\\x5cu001b[2J")) << lines[1].toStdString();
   EXPECT_TRUE(lines[1].contains("\\x5cx0a")) << lines[1].toStdString();
+}
+
+namespace {
+
+// A chunked body: pieces of n bytes until total.
+QByteArray chunked(qsizetype total, qsizetype n) {
+  QByteArray out;
+  for (qsizetype sent = 0; sent < total; sent += n)
+    out += QByteArray::number(std::min(n, total - sent), 16) + "\r\n" + QByteArray(std::min(n, total - sent), 'a') + "\r\n";
+  return out + "0\r\n\r\n";
+}
+
+const QByteArray kFormHead =
+    "POST /app/service.json HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+
+}  // namespace
+
+TEST_F(ServerLimitsTest, EveryBodyIsCappedChunkedOrUndeclared) {
+  http::Limits l;
+  l.maxBodyBytes = 64 * 1024;
+  start(l);
+  struct Case {
+    const char* what;
+    QByteArray request;
+    bool halfClose;  // the body ends with the sender's half-close
+    const char* status;
+  };
+  const QList<Case> cases = {
+      {"chunked, within the cap",
+       kFormHead + "Connection: close\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(60 * 1024, 4096), false,
+       "HTTP/1.1 200"},
+      {"chunked, past the cap", kFormHead + "Transfer-Encoding: chunked\r\n\r\n" + chunked(300 * 1024, 4096), false,
+       "HTTP/1.1 413"},
+      {"chunked in one huge chunk", kFormHead + "Transfer-Encoding: chunked\r\n\r\n" + chunked(300 * 1024, 300 * 1024),
+       false, "HTTP/1.1 413"},
+      {"a chunk size line without end", kFormHead + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray(300 * 1024, '0'),
+       false, "HTTP/1.1 413"},
+      {"declared past the cap", kFormHead + "Content-Length: 300000\r\n\r\n" + QByteArray(300000, 'a'), false,
+       "HTTP/1.1 413"},
+      {"undeclared, read to the end", kFormHead + "\r\n" + QByteArray(300 * 1024, 'a'), true, "HTTP/1.1 413"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client client(server.port());
+    client.sendWithin(c.request, 3000);
+    if (c.halfClose) client.halfClose();
+    bool closed = false;
+    const QByteArray got = client.readUntilClosed(3000, &closed);
+    EXPECT_TRUE(got.startsWith(c.status)) << got.left(80).toStdString();
+    if (QByteArray(c.status) != "HTTP/1.1 200") {
+      EXPECT_TRUE(got.contains("Connection: close")) << got.left(200).toStdString();
+      EXPECT_TRUE(closed);
+    }
+  }
+  expectStillServing();
+}
+
+TEST_F(ServerLimitsTest, ASenderThatKeepsSendingIsCutOffAtTheDeadline) {
+  start(shortTimeouts());  // a request must be whole within 500 ms
+  struct Case {
+    const char* what;
+    QByteArray head;
+    QByteArray piece;  // sent again and again
+    int pauseMs;
+  };
+  const QList<Case> cases = {
+      {"a body dripped", kFormHead + "Content-Length: 1000000\r\n\r\n", "aaaaaaaaaa", 50},
+      {"a chunked body streamed", kFormHead + "Transfer-Encoding: chunked\r\n\r\n", chunked(4096, 4096).chopped(5), 1},
+      {"header lines without end", "POST /hb/heart.json HTTP/1.1\r\n", "X-More: a\r\n", 5},
+      {"a malformed head, then more", "GARBAGE\r\n", "X", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client client(server.port());
+    ASSERT_TRUE(client.sendWithin(c.head, 1000));
+    QElapsedTimer t;
+    t.start();
+    // Bounded: the server must stop taking bytes long before 4 s.
+    while (t.elapsed() < 4000 && client.sendWithin(c.piece, 500)) QThread::msleep(c.pauseMs);
+    EXPECT_LT(t.elapsed(), 1800) << "still taking bytes after the deadline";
+    bool closed = false;
+    client.readUntilClosed(1000, &closed);
+    EXPECT_TRUE(closed);
+  }
+  expectStillServing();
+}
+
+TEST_F(ServerLimitsTest, AfterAMalformedRequestTheConnectionCloses) {
+  start();  // the long default time-outs: only the server's decision closes these
+  const QByteArray next = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+  const QList<QByteArray> cases = {
+      "GARBAGE\r\n\r\n",
+      "POST /x HTTP/1.1\r\nno colon here\r\n\r\n",
+      "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n",
+      "POST /x HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=B\r\nContent-Length: 3\r\n\r\nabc",
+  };
+  for (const QByteArray& bytes : cases) {
+    SCOPED_TRACE(bytes.left(60).toStdString());
+    Client client(server.port());
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(client.send(bytes + next));
+    bool closed = false;
+    const QByteArray got = client.readUntilClosed(3000, &closed);
+    EXPECT_TRUE(got.startsWith("HTTP/1.1 400")) << got.left(80).toStdString();
+    EXPECT_TRUE(got.contains("Connection: close")) << got.toStdString();
+    EXPECT_EQ(got.count("HTTP/1.1 "), 1) << "the request after it was served: " << got.toStdString();
+    EXPECT_TRUE(closed);
+    EXPECT_LT(t.elapsed(), 2000);
+  }
+  expectStillServing();
+}
+
+TEST_F(ServerLimitsTest, DrippingConnectionsDoNotStarveOrdinaryRequests) {
+  start();  // 32 connections, 10 s for a request
+  const int drippers = http::Limits().maxConnections;
+  std::vector<std::unique_ptr<Client>> slow;
+  for (int i = 0; i < drippers; ++i) {
+    slow.push_back(std::make_unique<Client>(server.port()));
+    ASSERT_TRUE(slow.back()->send("POST /hb/heart.json HTTP/1.1\r\nX-Slow: "));
+  }
+  ASSERT_TRUE(servingExactly(server, drippers));
+  // Each keeps dripping a byte every 100 ms until the test ends (at most 8 s).
+  std::atomic<bool> stop{false};
+  std::thread drip([&] {
+    for (int round = 0; round < 80 && !stop; ++round) {
+      for (auto& c : slow) c->sendWithin("a", 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  QThread::msleep(1200);  // they have held their places a while
+  int served = 0;
+  QElapsedTimer t;
+  t.start();
+  for (int i = 0; i < 10; ++i) {
+    Client ordinary(server.port());
+    ASSERT_TRUE(ordinary.send("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    served += ordinary.readUntilClosed(2000).startsWith("HTTP/1.1 200");
+  }
+  const qint64 took = t.elapsed();
+  stop = true;
+  drip.join();
+  EXPECT_EQ(served, 10);
+  EXPECT_LT(took, 3000) << "ordinary requests waited for the drippers";
+}
+
+TEST_F(ServerLimitsTest, LogMasksEverySpellingOfASecretAndEscapesBidiAndLineSeparators) {
+  start();
+  QNetworkAccessManager nam;
+  wait(postProtocol(nam, server.baseUrl(), "app/service.json",
+                    {{"cmd", "10010"},
+                     {"Password", "s3cret-1"},
+                     {"passwd", "s3cret-2"},
+                     {"token", "s3cret-3"},
+                     {"member", QJsonObject{{"NewPassword", "s3cret-4"}, {"userPwd", "s3cret-5"}, {"Pin", "s3cret-6"}}},
+                     {"nickName", QString::fromUtf8("abc\u202Egnp.exe\u2028next\u2066x\u2069\u200F\u061C")}},
+                    ""));
+  wait(postForm(nam, server.baseUrl() + "app/service.json",
+                {{"data", ""}, {"PkCode", "s3cret-7"}, {"accessToken", "s3cret-8"}, {"version", "1.0"}}));
+  const QStringList lines = logLines();
+  ASSERT_EQ(lines.size(), 2);
+  const QString all = lines.join('\n');
+  for (int i = 1; i <= 8; ++i) EXPECT_FALSE(all.contains(QStringLiteral("s3cret-%1").arg(i))) << all.toStdString();
+  EXPECT_TRUE(all.contains("\"Password\":\"***\"")) << all.toStdString();
+  EXPECT_TRUE(all.contains("accessToken=***")) << all.toStdString();
+  for (const char16_t hidden : {u'\u202e', u'\u2028', u'\u2066', u'\u2069', u'\u200f', u'\u061c'})
+    EXPECT_FALSE(all.contains(QChar(hidden))) << int(hidden);
+  EXPECT_TRUE(all.contains("abc\\u202egnp.exe\\u2028next\\u2066x\\u2069\\u200f\\u061c")) << all.toStdString();
 }
