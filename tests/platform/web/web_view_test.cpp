@@ -132,6 +132,7 @@ TEST(WebView, OneClickHandsOverOneLink) {
             << "taken " << taker.taken.size() << ", dropped " << dropped.size();
     }
     processEvents(500);
+    // The page's own window in answer to the click comes before the link and takes the click.
     EXPECT_EQ(taker.taken.size(), 2) << "one link per click";
     EXPECT_EQ(dropped.size(), 12);
     EXPECT_TRUE(other.requests().isEmpty()) << "nothing of the other origin was fetched";
