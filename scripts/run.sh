@@ -85,8 +85,6 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 export KVR_BASE_URL="http://127.0.0.1:$port/"
-# The web engine's sandbox refuses to run as root; only then does it go without it.
-if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 export KVR_SHARE_DOWNLOADPAGE="${KVR_SHARE_DOWNLOADPAGE:-http://127.0.0.1:$port/comment/AppDownload}"
 
 # Offscreen would hide the window; a real display is what this script is for.

@@ -103,8 +103,6 @@ export KVR_TEST_SESSION="$session"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$TMPDIR"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
-# The web engine's sandbox refuses to run as root; only then does it go without it.
-if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 # Nothing of a desktop the caller may be in leaks into the session.
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL SSH_AUTH_SOCK \
   XDG_SESSION_ID XDG_SESSION_TYPE XDG_CURRENT_DESKTOP

@@ -8,13 +8,6 @@ class QWidget;
 
 namespace kvr {
 
-// An address a page may come from or a link may go to: http or https with a host.
-inline bool isWebAddress(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
-}
-
 // One page of the web engine inside a host widget.
 class WebEnginePage {
 public:
@@ -24,18 +17,26 @@ public:
     virtual void load(const QUrl& url) = 0;
 };
 
+// What a page tells its host.
+struct WebPageCallbacks {
+    // A link the member clicked: the page never follows it.
+    std::function<void(const QUrl&)> handOver;
+    // A link, pop-up, navigation or download the page was not let have, and why.
+    std::function<void(const QUrl&, const char* reason)> dropped;
+    // Each load's end.
+    std::function<void(bool ok)> loaded;
+};
+
 // The web engine lives in a module of its own, loaded on the first page: linking the
 // engine into the client would more than double its start-up.
 class WebEngineModule {
 public:
     virtual ~WebEngineModule() = default;
-    // A page inside host. The page never follows a link the member clicks (nor one that
-    // wants a new window): it hands it to onLink. onLoaded reports each load's end.
-    virtual WebEnginePage* createPage(QWidget* host, std::function<void(const QUrl&)> onLink,
-                                      std::function<void(bool)> onLoaded) = 0;
+    // A page inside host; nullptr when the engine cannot run here.
+    virtual WebEnginePage* createPage(QWidget* host, WebPageCallbacks callbacks) = 0;
 };
 
 } // namespace kvr
 
-#define KVR_WEB_ENGINE_MODULE_IID "org.kvr.WebEngineModule/1.0"
+#define KVR_WEB_ENGINE_MODULE_IID "org.kvr.WebEngineModule/2.0"
 Q_DECLARE_INTERFACE(kvr::WebEngineModule, KVR_WEB_ENGINE_MODULE_IID)

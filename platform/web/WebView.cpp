@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Settings.h"
+#include "platform/web/NavigationPolicy.h"
 #include "platform/web/WebEngineModule.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ void WebView::prepareApplication() {
 }
 
 bool WebView::isWebAddress(const QUrl& url) {
-    return kvr::isWebAddress(url);
+    return NavigationPolicy::isWebAddress(url);
 }
 
 QWidget* WebView::engineView() const {
@@ -68,24 +69,45 @@ bool WebView::ensureEngine() {
     if (!module)
         return false;
     QPointer<WebView> self = this;
-    m_page.reset(module->createPage(
-        this, [self](const QUrl& url) { if (self) self->handOver(url); },
-        [self](bool ok) { if (self) Q_EMIT self->loadFinished(ok); }));
+    WebPageCallbacks callbacks;
+    callbacks.handOver = [self](const QUrl& url) {
+        if (self)
+            self->handOver(url);
+    };
+    callbacks.dropped = [self](const QUrl& url, const char* reason) {
+        if (self)
+            self->drop(url, reason);
+    };
+    callbacks.loaded = [self](bool ok) {
+        if (self)
+            Q_EMIT self->loadFinished(ok);
+    };
+    m_page.reset(module->createPage(this, std::move(callbacks)));
+    if (!m_page) {
+        qCWarning(lcWeb) << "the web engine cannot run here";
+        return false;
+    }
     QWidget* view = m_page->view();
     view->setGeometry(rect());
     view->show();
     return true;
 }
 
-// A link the member followed: web addresses leave for the browser, the rest are dropped.
+// A link the member clicked: web addresses leave for the browser (checked again here, as
+// what comes from the engine is the page's word), the rest are dropped.
 void WebView::handOver(const QUrl& url) {
-    if (isWebAddress(url)) {
-        Application::shared()->openURL(url);
-        Q_EMIT linkOpened(url);
-    } else {
-        qCInfo(lcWeb) << "link dropped" << url.scheme();
-        Q_EMIT linkDropped(url);
+    if (!isWebAddress(url)) {
+        drop(url, "not a web address");
+        return;
     }
+    Application::shared()->openURL(url);
+    Q_EMIT linkOpened(url);
+}
+
+void WebView::drop(const QUrl& url, const char* reason) {
+    // Only where it pointed: the whole address is the page's text, of any length.
+    qCInfo(lcWeb).noquote() << "dropped:" << reason << url.scheme() + QLatin1Char(' ') + url.host().left(100);
+    Q_EMIT linkDropped(url);
 }
 
 void WebView::resizeEvent(QResizeEvent* e) {

@@ -142,6 +142,20 @@ TEST_F(NewsTest, OnlyWebAddressesAreLoaded) {
     }
 }
 
+TEST_F(NewsTest, WithoutTheEngineTheArticleSaysItCannotBeOpened) {
+    Settings::setOverride(QString::fromLatin1(Settings::WebEngineModule), QStringLiteral("/nonexistent/kvr_webengine"));
+    fake.answerCmd("10012", listAnswer({item(3)}));
+    KVRNewsViewController* news = openNews();
+    ASSERT_TRUE(news);
+    auto* page = openItem(news, 0);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->webView()->engineView(), nullptr);
+    EXPECT_EQ(labelText(page, "notLoadedLabel"), "无法打开该资讯");
+    processEvents(200);
+    EXPECT_TRUE(fake.requestsTo("news/3.html").isEmpty());
+    EXPECT_EQ(top(), page) << "the client stays on the article";
+}
+
 TEST_F(NewsTest, TheShareCarriesTheTextTheIconAndTheArticlesLink) {
     KVR_SKIP_WEB_ENGINE_UNDER_SANITIZER();
     fake.answerCmd("10012", listAnswer({item(7), item(8, "javascript:void(0)")}));
