@@ -90,7 +90,8 @@ void KVRValidateDetailsViewController::butAction(int tag) {
 
 void KVRValidateDetailsViewController::submitActin() {
     m_textView->resignFirstResponder();
-    if (m_itemStatusStr.isEmpty()) {
+    // A new car's items come with "0", which the server refuses: only a choice is sent.
+    if (m_itemStatusStr != kDone && m_itemStatusStr != kNotDone) {
         AlertView::showMessage(QStringLiteral("请选择完成状态"));
         return;
     }

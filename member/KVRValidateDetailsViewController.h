@@ -9,8 +9,8 @@ class TextView;
 
 // One checklist item: done ("  完成") or not ("  未完成") and a remark,
 // submitted with 90001. A tap chooses the button tapped; the item's own
-// status stands until then ("1"/"2" show as a choice, any other is sent as
-// received). An accepted submit toasts, pops the page and posts
+// status stands until then ("1"/"2" show as a choice). With neither chosen
+// nothing is sent: "请选择完成状态". An accepted submit toasts, pops the page and posts
 // AppDelegate::reloadValidateData, also when the page has gone meanwhile.
 class KVRValidateDetailsViewController : public KVRMyBaseViewController {
     Q_OBJECT

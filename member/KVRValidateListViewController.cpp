@@ -78,7 +78,12 @@ void KVRValidateListViewController::labAction(int tag) {
 
 void KVRValidateListViewController::backAction() {
     if (NavigationController* nav = navigationController())
-        nav->popToRootViewController(true);
+        nav->popToViewController(interactivePopTarget(), true);
+}
+
+ViewController* KVRValidateListViewController::interactivePopTarget() const {
+    NavigationController* nav = navigationController();
+    return nav ? nav->rootViewController() : nullptr;
 }
 
 } // namespace kvr

@@ -10,8 +10,8 @@ class Button;
 
 // A car's inspection checklist, titled with its VIN: seven rows, each with
 // its item's title and who submitted it when ("姓名  时间" while nobody
-// did). A row opens its item page. Back returns to the root of the stack,
-// past the scanner.
+// did). A row opens its item page. Back, by the button or a swipe from the
+// edge, returns to the root of the stack, past the stopped scanner.
 class KVRValidateListViewController : public KVRMyBaseViewController {
     Q_OBJECT
 public:
@@ -27,6 +27,7 @@ public:
 
     void labAction(int tag);
     void backAction() override;
+    ViewController* interactivePopTarget() const override;
 
 protected:
     void viewDidLoad() override;

@@ -207,7 +207,11 @@ bool NavigationController::handleEdgeSwipe() {
     ViewController* asked = m_popDelegate ? m_popDelegate.data() : top;
     if (viewControllers().size() < 2 || !asked->interactivePopShouldBegin())
         return false;
-    popViewController(true);
+    ViewController* target = asked->interactivePopTarget();
+    if (target && target != top && viewControllers().contains(target))
+        popToViewController(target, true);
+    else
+        popViewController(true);
     return true;
 }
 

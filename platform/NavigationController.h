@@ -32,7 +32,8 @@ public:
     void setInteractivePopDelegate(ViewController* vc) { m_popDelegate = vc; }
     ViewController* interactivePopDelegate() const { return m_popDelegate; }
     // A swipe from the left edge (a rightward drag of a quarter of the width
-    // starting in the 12 points below the bar), as the gesture delivers it.
+    // starting in the 12 points below the bar), as the gesture delivers it:
+    // back to the asked screen's interactivePopTarget(), else one screen.
     // True when it popped.
     bool handleEdgeSwipe();
 

@@ -51,6 +51,9 @@ public:
 
     // Asked before a swipe from the left edge pops this screen.
     virtual bool interactivePopShouldBegin() const;
+    // Where that swipe takes the stack: a screen below on it, or none for
+    // the screen right below.
+    virtual ViewController* interactivePopTarget() const { return nullptr; }
 
     bool isAppeared() const { return m_appeared; }
 

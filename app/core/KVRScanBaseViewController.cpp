@@ -194,6 +194,9 @@ void KVRScanBaseViewController::scanDecision(const QString& text) {
     m_scanner->stop();
     if (m_sweep)
         m_sweep->stop();
+    // Scanned once: a screen that stays must not offer another read.
+    if (m_pictureBut)
+        m_pictureBut->setEnabled(false);
     m_pileStrValue = text;
     codeRead(text);
 }

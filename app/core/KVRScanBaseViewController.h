@@ -16,8 +16,9 @@ class QrScanner;
 // What every QR scanner screen shows: the camera picture with the scan box
 // and its sweep line, a hint under the box and the torch. Only the code
 // inside the box is read; the first text read (the camera's, or a picture's
-// through "从图片识别" when there is no camera) stops the camera and goes to
-// codeRead() once.
+// through "从图片识别" when there is no camera) stops the camera for good,
+// greys that button out and goes to codeRead() once. A picture without a code
+// reads nothing, so another may be chosen.
 class KVRScanBaseViewController : public KVRMyBaseViewController {
     Q_OBJECT
 public:

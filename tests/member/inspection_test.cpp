@@ -2,7 +2,8 @@
 // 17-unit code (read inside its box) and pushes that car's checklist; the
 // checklist's rows follow the last item of each id; an item page's choice,
 // remark and submit; the refresh of the checklist after a submit, also when
-// the page or the checklist has gone; the scanner's layouts.
+// the page or the checklist has gone; back and swipe-back from the
+// checklist; the scanner's layouts.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -169,6 +170,12 @@ TEST_F(InspectionTest, AChecklistAnswerThatIsNoListOrFailsLeavesTheScanner) {
         processEvents(200);
         EXPECT_EQ(nav->topViewController(), scanner) << "the scanner stays";
         EXPECT_TRUE(scanner->scanner()->isStopped()) << "with its camera stopped";
+        if (!QrScanner::hasCamera()) {
+            auto* pictureBut = qobject_cast<Button*>(byText("从图片识别", scanner));
+            ASSERT_TRUE(pictureBut);
+            EXPECT_FALSE(pictureBut->isEnabled());
+            EXPECT_EQ(pixelAt(pictureBut, QPoint(8, 8)), Button::disabledColor()) << "no live picture button";
+        }
         EXPECT_EQ(toasts(), c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
         nav->popViewController(false);
         fake.clearRequests();
@@ -264,7 +271,10 @@ TEST_F(InspectionTest, TheChoiceFollowsTheLastTapOrThePresetAndIsSent) {
         {"2", {}, "no", "2"},
         {"2", {"butYes"}, "yes", "1"},
         {"2", {"butNo", "butNo"}, "no", "2"},
-        {"0", {}, "", "0"},
+        // A new car's items come as "0": no choice shows and none is sent.
+        {"0", {}, "", nullptr},
+        {"3", {}, "", nullptr},
+        {"01", {}, "", nullptr},
         {"0", {"butNo"}, "no", "2"},
         {"0", {"butNo", "butYes"}, "yes", "1"},
     };
@@ -410,6 +420,33 @@ TEST_F(InspectionTest, TheChecklistGoesBackToTheRootAndNothingRefreshesAfterIt) 
     Q_EMIT AppDelegate::shared()->reloadValidateData();
     processEvents(200);
     EXPECT_EQ(fake.count(), 0);
+}
+
+TEST_F(InspectionTest, AnEdgeSwipeLeavesTheChecklistWhereItsBackButtonGoes) {
+    const struct {
+        const char* what;
+        bool swipe;
+    } ways[] = {{"back button", false}, {"edge swipe", true}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        openChecklist({});
+        ASSERT_EQ(nav->viewControllers().size(), 3);
+        if (w.swipe)
+            ASSERT_TRUE(drag(checklist, QPoint(2, 400), QPoint(200, 400)));
+        else
+            ASSERT_TRUE(click(checklist->naviBackButton()));
+        ASSERT_TRUE(waitUntil([&] { return scanner.isNull() && checklist.isNull(); }));
+        EXPECT_EQ(nav->viewControllers(), QList<ViewController*>{root}) << "never the stopped scanner";
+    }
+
+    // From an item page the swipe goes back one screen, to its checklist.
+    openChecklist({});
+    QPointer<KVRValidateDetailsViewController> page = openItem(2);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(drag(page, QPoint(2, 400), QPoint(200, 400)));
+    ASSERT_TRUE(waitUntil([&] { return page.isNull(); }));
+    EXPECT_EQ(nav->topViewController(), checklist);
+    EXPECT_EQ(nav->viewControllers().size(), 3);
 }
 
 TEST_F(InspectionTest, TheScannerLaysOutAtTheWindowWithTheSmallPhoneVariants) {

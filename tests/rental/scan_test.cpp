@@ -330,6 +330,8 @@ TEST_F(ScanTest, WithoutACameraAPictureIsReadInstead) {
     ASSERT_TRUE(waitUntil([] { return !toasts().isEmpty(); }));
     EXPECT_EQ(toasts(), QStringList{"未识别到二维码"});
     EXPECT_FALSE(popped());
+    EXPECT_TRUE(pictureBut->isEnabled()) << "nothing was read: another picture may be chosen";
+    EXPECT_EQ(pixelAt(pictureBut, QPoint(8, 8)), Colors::green());
     processEvents(50);
 
     // A code anywhere in the picture is read, through the same decisions.
@@ -339,6 +341,56 @@ TEST_F(ScanTest, WithoutACameraAPictureIsReadInstead) {
         pictureWithCode(kVin, QSize(1200, 900), QPoint(200, 700), 300))});
     ASSERT_TRUE(waitForCommand("50003"));
     EXPECT_TRUE(popped());
+}
+
+TEST_F(ScanTest, AfterATextItDoesNotActThePictureButtonIsGreyAndTakesNoTap) {
+    if (QrScanner::hasCamera())
+        GTEST_SKIP() << "this machine has a camera";
+    const struct {
+        const char* what;
+        QString text;
+        bool fromPicture;
+        QString toast;
+    } cases[] = {
+        {"other text by the camera", "澜途达 欢迎您", false, ""},
+        {"pile of 5 units by the camera", "101,P1010", false, ""},
+        {"refused link by the camera", "file:///etc/http.conf", false, "无法打开该链接"},
+        {"other text from a picture", "澜途达 欢迎您", true, ""},
+        {"refused link from a picture", "javascript:alert('http')", true, "无法打开该链接"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.clearRequests();
+        clearToasts();
+        open();
+        ASSERT_TRUE(waitUntil([&] { return byText("从图片识别", scan) != nullptr; }));
+        auto* pictureBut = qobject_cast<Button*>(byText("从图片识别", scan));
+        ASSERT_TRUE(pictureBut);
+        const QPoint inside(8, 8);   // clear of the corners and the title
+        EXPECT_EQ(pixelAt(pictureBut, inside), Colors::green());
+        if (c.fromPicture) {
+            ASSERT_TRUE(click(pictureBut));
+            ASSERT_TRUE(scan->picker());
+            scan->picker()->deliver({PhotoItem::libraryPicture(pictureWithCode(c.text))});
+        } else {
+            show(c.text);
+        }
+        ASSERT_TRUE(waitUntil([&] { return scan->pileStrValue() == c.text; }));
+        processEvents(100);
+        ASSERT_FALSE(popped());
+        EXPECT_TRUE(scan->scanner()->isStopped());
+        EXPECT_FALSE(pictureBut->isEnabled());
+        EXPECT_EQ(pixelAt(pictureBut, inside), Button::disabledColor()) << "drawn grey, not green";
+
+        // A tap reaches it and opens nothing.
+        ASSERT_TRUE(click(pictureBut));
+        processEvents(100);
+        EXPECT_FALSE(scan->picker());
+        EXPECT_EQ(fake.count(), 0);
+        EXPECT_EQ(toasts(), c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        nav->popViewController(false);
+        processEvents(50);
+    }
 }
 
 #include "scan_test.moc"
