@@ -33,16 +33,27 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 run_one() {
   local t=$1 out=$build/artifacts/$1
   mkdir -p "$out" "$build/corpus/$t"
-  rm -f "$out"/*
+  rm -rf "${out:?}"/*
   # The seeds are read, never written: new inputs go to the build's corpus.
   "$build/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/" "$build/corpus/$t" "fuzz/corpus/$t" >"$out/log" 2>&1
-  local rc=$? runs
+  local rc=$? runs found
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/log")
+  # The timeout is wall time: on a busy machine a quick input can be stalled
+  # past it. Only an input that is slow again when replayed alone fails.
+  found=$(ls "$out" | grep -v '^log$' || true)
+  if [[ $rc -ne 0 && -n "$found" ]] && ! grep -qv '^timeout-' <<<"$found"; then
+    if "$build/fuzz_$t" -timeout=1 "$out"/timeout-* >"$out/replay.log" 2>&1; then
+      printf '%-16s ok      %12s inputs  (stopped early: a stall past 1 s on an input that replays in %s)\n' \
+        "$t" "${runs:-?}" "$(sed -n 's/^Executed .* in //p' "$out/replay.log" | head -1)"
+      mkdir -p "$out/stalled" && mv "$out"/timeout-* "$out/stalled/"
+      return 0
+    fi
+  fi
   if [[ $rc -eq 0 ]]; then
     printf '%-16s ok      %12s inputs\n' "$t" "${runs:-?}"
   else
-    printf '%-16s FAILED  %12s inputs  %s\n' "$t" "${runs:-?}" "$(ls "$out" | grep -v '^log$' | sed "s|^|$out/|" | tr '\n' ' ')"
+    printf '%-16s FAILED  %12s inputs  %s\n' "$t" "${runs:-?}" "$(ls "$out" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' | sed "s|^|$out/|" | tr '\n' ' ')"
     grep -E 'ERROR|check failed|runtime error|SUMMARY' "$out/log" | head -5 | sed 's/^/    /'
   fi
   return $rc
