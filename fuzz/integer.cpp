@@ -1,30 +1,27 @@
 // Integers from the server: leading blanks, a sign and digits, clamped to the
-// int range, checked against a plain reading of the same text.
+// int range, checked against a reading of the same text by a pattern.
 #include "Fuzz.h"
 #include "app/core/DataService.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <limits>
 
 using namespace kvr;
 
 namespace {
+// The same reading by a pattern: sign and digits after leading blanks, the
+// digits' value saturating at the int range.
 int expected(const QString& s) {
-    qsizetype i = 0;
-    while (i < s.size() && s[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
-        negative = s[i++] == QLatin1Char('-');
-    while (i < s.size() && s[i] == QLatin1Char('0'))
-        ++i;
-    qsizetype end = i;
-    while (end < s.size() && s[end] >= QLatin1Char('0') && s[end] <= QLatin1Char('9'))
-        ++end;
-    const QString digits = s.mid(i, end - i);
+    static const QRegularExpression re(QStringLiteral("^([+-]?)0*([0-9]*)"));
+    const auto blank = std::find_if_not(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
+    const QRegularExpressionMatch m = re.match(QStringView(s).mid(blank - s.begin()));
+    const bool negative = m.captured(1) == QLatin1String("-");
+    const QString digits = m.captured(2);
     if (digits.size() > 10)
         return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    const qint64 n = (negative ? -1 : 1) * (digits.isEmpty() ? 0 : digits.toLongLong());
-    return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    const qint64 n = digits.isEmpty() ? 0 : digits.toLongLong();
+    return int(std::clamp<qint64>(negative ? -n : n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 } // namespace
 
