@@ -116,12 +116,19 @@ void SingleInstance::read(QLocalSocket* socket) {
     const QByteArray line = socket->read(newline + 1).trimmed();
     socket->setProperty("kvrDone", true);
     socket->disconnectFromServer();
-    const QUrl link = QUrl::fromEncoded(line, QUrl::StrictMode);
-    if (!link.isValid() || link.scheme().toLower() != m_scheme) {
-        qCInfo(lcApp) << "link hand-over refused: scheme" << link.scheme();
+    const QUrl link = linkFromLine(line, m_scheme);
+    if (link.isEmpty()) {
+        qCInfo(lcApp) << "link hand-over refused: not a valid link of our scheme";
         return;
     }
     Q_EMIT linkReceived(link);
+}
+
+QUrl SingleInstance::linkFromLine(const QByteArray& line, const QString& scheme) {
+    const QUrl link = QUrl::fromEncoded(line.trimmed(), QUrl::StrictMode);
+    if (!link.isValid() || link.scheme().toLower() != scheme.toLower())
+        return QUrl();
+    return link;
 }
 
 } // namespace kvr

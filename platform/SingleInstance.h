@@ -23,6 +23,9 @@ public:
     static QString defaultName();
     // The longest link a connection may bring.
     static constexpr int MaxLinkBytes = 2048;
+    // The link a connection's line brings (its newline and blanks around it
+    // ignored), or an empty URL when it is no valid link of `scheme`.
+    static QUrl linkFromLine(const QByteArray& line, const QString& scheme);
 
     explicit SingleInstance(const QString& name, const QString& scheme, QObject* parent = nullptr);
     ~SingleInstance() override;

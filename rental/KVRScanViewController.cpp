@@ -3,15 +3,9 @@
 #include "app/core/DataService.h"
 #include "platform/Application.h"
 #include "rental/KVRScanCommands.h"
-
-#include <QUrl>
+#include "rental/ScanCode.h"
 
 namespace kvr {
-
-namespace {
-constexpr int kVinLength = 17;
-constexpr int kPileIdLength = 6;
-} // namespace
 
 KVRScanViewController::KVRScanViewController(QWidget* parent)
     : KVRScanBaseViewController(QStringLiteral("扫码还可以直接租车/打开车、桩锁/关闭车锁"), parent) {
@@ -21,28 +15,25 @@ KVRScanViewController::KVRScanViewController(QWidget* parent)
 void KVRScanViewController::codeRead(const QString& text) {
     m_stationAndPileID = text.split(QLatin1Char(','));
 
-    if (text.size() == kVinLength) {
+    const ScanCode code = ScanCode::read(text);
+    switch (code.kind) {
+    case ScanCode::Car:
         KVRScanCommands::carCode(text);
         pop();
         return;
-    }
-    if (m_stationAndPileID.size() == 2 && m_stationAndPileID.at(1).size() == kPileIdLength) {
-        KVRScanCommands::onPileCode(m_stationAndPileID.at(0), m_stationAndPileID.at(1));
+    case ScanCode::Pile:
+        KVRScanCommands::onPileCode(code.stationId, code.pileId);
         pop();
         return;
-    }
-    if (text.contains(QLatin1String("http"))) {
-        // Only a web address leaves the client: never a file, a script or
-        // one of our own call-back links.
-        const QUrl url(text, QUrl::StrictMode);
-        const QString scheme = url.scheme();
-        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-            !url.host().isEmpty()) {
-            Application::shared()->openURL(url);
-            pop();
-        } else {
-            DataService::alertMessage(QStringLiteral("无法打开该链接"));
-        }
+    case ScanCode::Link:
+        Application::shared()->openURL(code.url);
+        pop();
+        return;
+    case ScanCode::BadLink:
+        DataService::alertMessage(QStringLiteral("无法打开该链接"));
+        break;
+    case ScanCode::Other:
+        break;
     }
     // Any other text: the scanner stays with the last picture.
 }

@@ -11,7 +11,9 @@ constexpr int kMaxYuanDigits = 9;
 } // namespace
 
 std::optional<qint64> parseAmount(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^([0-9]{1,%1})(?:\\.([0-9]{1,2}))?$").arg(kMaxYuanDigits));
+    // Anchored to the whole text: '$' alone also matches before a final newline.
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,%1})(?:\\.([0-9]{1,2}))?").arg(kMaxYuanDigits)));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -15,6 +15,7 @@ packages=(
   fonts-wqy-microhei xvfb xauth
   xdg-utils
   libzxing-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
