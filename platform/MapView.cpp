@@ -211,7 +211,10 @@ MapView::MarkId MapView::addMark(const GeoCoord& at, const QVariant& record) {
     const Mark m{toMapPoint(at), record};
     m_marks.insert(id, m);
     m_grid[cellKey(m.at)].append(id);
-    update();
+    // Its look is not built yet: the square any look may cover around the point.
+    const double reach = m_maxLookExtent + 24;
+    const QPointF pt = toScreen(m.at);
+    update(QRectF(pt - QPointF(reach, reach), pt + QPointF(reach, reach)).toAlignedRect() & rect());
     return id;
 }
 
@@ -224,9 +227,11 @@ void MapView::removeMark(MarkId id) {
     cell.removeOne(id);
     if (cell.isEmpty())
         m_grid.remove(key);
+    // Only a mark with a built look may be on screen (looks are built when painted).
+    if (const auto look = m_looks.constFind(id); look != m_looks.cend())
+        update(look->rect.translated(toScreen(it->at)).toAlignedRect());
     m_marks.erase(it);
     m_looks.remove(id);
-    update();
 }
 
 void MapView::removeMarks(const QList<MarkId>& ids) {
@@ -369,16 +374,33 @@ void MapView::setShowsUserLocation(bool shows) {
 }
 
 void MapView::updateUserLocation(const LocationFix& fix) {
+    const std::optional<LocationFix> was = m_user;
     m_user = fix;
-    if (m_tracking == Tracking::Follow)
+    const bool moved = !was || was->coord != fix.coord;
+    // A still member on a still map draws nothing new: sources repeat a fix every second.
+    if (m_tracking == Tracking::Follow && (moved || m_anim || !(m_center == toMapPoint(fix.coord))))
         setCenter(fix.coord, true);
-    update();
+    else if (moved || was->heading != fix.heading)
+        update(userRect(was).united(userRect(fix)));
+}
+
+QRect MapView::userRect(const std::optional<LocationFix>& fix) const {
+    if (!m_showsUser || !fix)
+        return {};
+    // The dot with its white ring, or the picture turned any way; a little more for antialiasing.
+    const QSizeF s = m_userImage.isNull() ? QSizeF(20, 20) : m_userImage.deviceIndependentSize();
+    const double r = std::hypot(s.width(), s.height()) / 2 + 2;
+    const QPointF at = toScreen(toMapPoint(fix->coord));
+    return QRectF(at - QPointF(r, r), at + QPointF(r, r)).toAlignedRect();
 }
 
 void MapView::showUserLocationAt(const LocationFix& fix) {
     if (m_location)
         m_location->stop();
-    m_showsUser = true;
+    if (!m_showsUser) {
+        m_showsUser = true;
+        update(userRect(fix));
+    }
     updateUserLocation(fix);
 }
 
@@ -490,8 +512,8 @@ void MapView::paintTiles(QPainter& p) {
         }
 }
 
-void MapView::paintRoads(QPainter& p) {
-    const QRectF view = QRectF(rect()).adjusted(-40, -40, 40, 40);
+void MapView::paintRoads(QPainter& p, const QRect& dirty) {
+    const QRectF view = QRectF(dirty).adjusted(-40, -40, 40, 40);
     const double mpp = metresPerPixel();
     // Widths in metres on the ground, never thinner than a hairline.
     const double mainWidth = std::max(2.0, 18 / mpp), streetWidth = std::max(1.0, 10 / mpp);
@@ -603,13 +625,15 @@ void MapView::paintUser(QPainter& p) {
     p.restore();
 }
 
-void MapView::paintEvent(QPaintEvent*) {
+void MapView::paintEvent(QPaintEvent* e) {
+    // Only what lies in the changed part is drawn: a moving member repaints a small square.
+    const QRect dirty = e->rect();
     QPainter p(this);
-    p.fillRect(rect(), QColor(242, 239, 233));
+    p.fillRect(dirty, QColor(242, 239, 233));
     if (m_tileTemplate)
         paintTiles(p);
     else
-        paintRoads(p);
+        paintRoads(p, dirty);
 
     p.setRenderHint(QPainter::Antialiasing);
     for (const Overlay& o : std::as_const(m_overlays)) {
@@ -623,14 +647,14 @@ void MapView::paintEvent(QPaintEvent*) {
 
     // Marks whose looks may reach into the view.
     const double reach = m_maxLookExtent + 24;
-    const QList<MarkId> visible = marksIn(toWorld({-reach, -reach}),
-                                          toWorld({width() + reach, height() + reach}));
+    const QList<MarkId> visible = marksIn(toWorld(QPointF(dirty.topLeft()) - QPointF(reach, reach)),
+                                          toWorld(QPointF(dirty.bottomRight()) + QPointF(reach, reach)));
     for (MarkId id : visible) {
         const CachedLook& look = lookFor(id);
         p.drawPixmap(look.rect.topLeft() + toScreen(m_marks.constFind(id)->at), look.composed);
     }
     // Looks of marks that left the view are built again when they come back.
-    if (m_looks.size() > visible.size()) {
+    if (dirty == rect() && m_looks.size() > visible.size()) {
         QHash<MarkId, CachedLook> kept;
         for (MarkId id : visible)
             kept.insert(id, m_looks.value(id));

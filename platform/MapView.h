@@ -146,6 +146,8 @@ private:
 
     double scale() const;  // pixels per world unit
     QPointF toScreen(const MapPoint& p) const;
+    // Where the member's position is drawn for that fix; empty while it is not shown.
+    QRect userRect(const std::optional<LocationFix>& fix) const;
     MapPoint toWorld(const QPointF& s) const;
     void zoomAbout(const QPointF& pointer, double newZoom);
     void moveTo(const MapPoint& center, double zoom, bool animated);
@@ -156,7 +158,7 @@ private:
     QList<MarkId> marksIn(const MapPoint& topLeft, const MapPoint& bottomRight) const;
     const CachedLook& lookFor(MarkId id);
 
-    void paintRoads(QPainter& p);
+    void paintRoads(QPainter& p, const QRect& dirty);
     void paintTiles(QPainter& p);
     void paintScale(QPainter& p);
     void paintUser(QPainter& p);

@@ -15,6 +15,10 @@ ViewController::ViewController(QWidget* parent) : QWidget(parent) {
 ViewController::~ViewController() {
     if (m_presented)
         m_presented->deleteLater();
+    // The bar items live in the stack's bar while the screen is on top, so
+    // their parent is not the screen: they go with it here.
+    delete m_item.leftItem.data();
+    delete m_item.rightItem.data();
 }
 
 void ViewController::loadViewIfNeeded() {

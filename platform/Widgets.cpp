@@ -63,6 +63,9 @@ void Button::setTitle(const QString& t) {
 }
 
 void Button::setTitleColor(const QColor& c) {
+    // Rows set their state again every second; only a change is drawn.
+    if (c == m_titleColor)
+        return;
     m_titleColor = c;
     update();
 }

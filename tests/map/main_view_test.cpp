@@ -1,6 +1,7 @@
 // The map home's location chain, card type, paged loads and what reloads
 // them, against the fake service, scripted fixes and the manual clock.
 #include "MainViewFixture.h"
+#include "Watchers.h"
 
 #include <QLocale>
 
@@ -77,6 +78,29 @@ TEST_F(MainViewChainTest, LaterFixesNeitherMoveTheMapNorLoadAndTriggersReloadWit
     EXPECT_EQ(fake.commands("10005").size(), 2);
     EXPECT_EQ(map()->region().center, centre) << "a reload never moves the map";
     EXPECT_EQ(fake.commands("40007").last().json.value("lng").toString(), "118.790000") << "the latest fix is sent";
+}
+
+TEST_F(MainViewChainTest, AMemberStandingStillRepaintsNothingAndAStepOnlyAroundThePosition) {
+    build();
+    firstLoad();
+    processEvents(200);
+    PaintLog log(window());
+    for (int second = 0; second < 10; ++second) {
+        fix();
+        advance(1000);
+    }
+    EXPECT_TRUE(log.paints().isEmpty()) << log.paints().size() << " paints, first of "
+                                        << (log.paints().isEmpty() || !log.paints().first().widget
+                                                ? "none"
+                                                : log.paints().first().widget->metaObject()->className());
+    fix({kHere.lat + 0.0002, kHere.lng});
+    processEvents(50);
+    ASSERT_FALSE(log.paints().isEmpty());
+    const QRect mapRect(map()->mapTo(window(), QPoint()), map()->size());
+    EXPECT_EQ(log.painted() - mapRect, QRegion()) << "nothing but the map";
+    EXPECT_LT(log.painted().boundingRect().width() * log.painted().boundingRect().height(),
+              mapRect.width() * mapRect.height() / 10)
+        << "a small square of it";
 }
 
 TEST_F(MainViewChainTest, CardTypeDecidesTheStateKeyAndWhichCarsStay) {

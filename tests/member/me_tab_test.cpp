@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include "MeTab.h"
+#include "Watchers.h"
 #include "app/account/KVRLoginViewController.h"
 #include "app/account/KVRMyInfoViewController.h"
 #include "member/KVRAboutViewController.h"
@@ -275,6 +276,37 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
         EXPECT_TRUE(waitForAnswers()) << "the loads of the return";
     }
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(MeTabTest, OpeningAndClosingScreensTwoHundredTimesLeavesNothingBehind) {
+    answerLoads();
+    fake.answerCmd("20010", listAnswer({}));
+    openMeTab();
+    const QList<std::function<QWidget*()>> openers = {
+        [&] { return menuRow(1, 0); },                            // 设置
+        [&] { return menuRow(1, 2); },                            // 关于
+        [&] { return menuRow(0, 3); },                            // 代金代时券
+        [&] { return byName<QWidget>("orderButton", me); },      // 我的预约, which counts
+    };
+    auto round = [&](int i) {
+        ASSERT_TRUE(click(openers[i % openers.size()]()));
+        processEvents();
+        ASSERT_NE(top(), me);
+        back();
+        ASSERT_EQ(top(), me);
+        settle();
+    };
+    // The first opening of each makes what lives for the run (pictures, pools).
+    for (int i = 0; i < openers.size(); ++i)
+        round(i);
+    const LiveObjects before = liveObjects();
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        round(i);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(liveObjects(), before);
 }
 
 TEST_F(MeTabTest, SettingsGetsAnEmptyCardTypeWithoutAMemberRecord) {

@@ -15,6 +15,7 @@
 
 #include "FakeService.h"
 #include "Ui.h"
+#include "Watchers.h"
 #include "Warnings.h"
 #include "platform/Geo.h"
 #include "platform/MapView.h"
@@ -318,6 +319,63 @@ TEST(MapViewUser, PositionFollowsFixesTurnsWithHeadingAndTracks) {
     map->setShowsUserLocation(false);
     LocationService::injectFix({next, std::nullopt, {}});
     expectNear(map->userLocation()->coord, here, 0, "last shown fix kept");
+}
+
+TEST(MapViewUser, ARepeatedFixPaintsNothingAndAChangePaintsOnlyAroundIt) {
+    LocationService::useScriptedFixes();
+    auto map = shownMap(17);
+    map->setShowsUserLocation(true);
+    const GeoCoord here{kDistrict.lat + 0.0005, kDistrict.lng + 0.0005};
+    LocationService::injectFix({here, std::nullopt, QDateTime::currentDateTimeUtc()});
+    processEvents();
+    const QRect dot(map->pointForCoord(here).toPoint() - QPoint(30, 30), QSize(60, 60));
+    const GeoCoord moved{here.lat + 0.0001, here.lng};
+    const QRect movedDot(map->pointForCoord(moved).toPoint() - QPoint(30, 30), QSize(60, 60));
+    const GeoCoord farAway{kDistrict.lat + 1, kDistrict.lng + 1};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QRegion allowed;   // empty: nothing may be painted
+    };
+    const Step steps[] = {
+        {"the same fix later", [&] { LocationService::injectFix({here, std::nullopt, QDateTime::currentDateTimeUtc().addSecs(1)}); }, {}},
+        {"a turned heading", [&] { LocationService::injectFix({here, 90.0, {}}); }, dot},
+        {"the same heading again", [&] { LocationService::injectFix({here, 90.0, {}}); }, {}},
+        {"a step north", [&] { LocationService::injectFix({moved, 90.0, {}}); }, QRegion(dot) + movedDot},
+        {"a mark out of view", [&] { map->addMark(farAway, {}); }, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        PaintLog log(map.get());
+        step.act();
+        processEvents(20);
+        if (step.allowed.isEmpty()) {
+            EXPECT_TRUE(log.paints().isEmpty()) << log.painted().boundingRect().width();
+        } else {
+            EXPECT_FALSE(log.paints().isEmpty());
+            EXPECT_EQ(log.painted() - step.allowed, QRegion()) << "only around the position";
+        }
+    }
+    // A mark in view paints about its own point, and its removal the same place.
+    MapView::MarkId mark{};
+    for (int round = 0; round < 2; ++round) {
+        PaintLog log(map.get());
+        const QPoint at = map->pointForCoord(kDistrict).toPoint();
+        if (round == 0)
+            mark = map->addMark(kDistrict, {});
+        else
+            map->removeMark(mark);
+        processEvents(20);
+        EXPECT_FALSE(log.paints().isEmpty()) << round;
+        EXPECT_EQ(log.painted() - QRect(at - QPoint(60, 60), QSize(120, 120)), QRegion()) << round;
+    }
+    // Following a member who stands still moves nothing either.
+    map->setTracking(MapView::Tracking::Follow);
+    processEvents(20);
+    PaintLog log(map.get());
+    LocationService::injectFix({moved, 90.0, {}});
+    processEvents(20);
+    EXPECT_TRUE(log.paints().isEmpty());
 }
 
 TEST(MapViewOverlays, TexturedPolylineAndScaleBarAreDrawn) {

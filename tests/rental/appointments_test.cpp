@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "tests/member/MeTab.h"
+#include "Watchers.h"
 #include "platform/Clock.h"
 #include "platform/RefreshControl.h"
 #include "platform/Speech.h"
@@ -282,6 +283,32 @@ TEST_F(AppointmentsTest, TheRowShowsItsCarAndCountsDown) {
             advance(120000);
             EXPECT_EQ(carIds().size(), c.afterTick == "剩余时间：--" ? 1 : 0) << "no time, no removal";
         }
+    }
+}
+
+TEST_F(AppointmentsTest, EachTickRepaintsOnlyTheCountingLabels) {
+    open({carLeft("r1", 600), pileLeft("p1", 600, "3")});
+    processEvents(100);
+    QList<QLabel*> counting{byName<QLabel>("remainingLabel", row(0)), byName<QLabel>("remainingLabel", pileRow(0))};
+    ASSERT_TRUE(counting[0] && counting[1]);
+    processEvents(100);
+    QRegion labels;
+    for (QLabel* l : counting)
+        labels += QRect(l->mapTo(window(), QPoint()), l->size());
+    PaintLog log(window());
+    for (int second = 0; second < 5; ++second) {
+        SCOPED_TRACE(second);
+        const QStringList before{counting[0]->text(), counting[1]->text()};
+        advance(1000);
+        processEvents(20);
+        EXPECT_NE(counting[0]->text(), before[0]);
+        EXPECT_NE(counting[1]->text(), before[1]);
+        for (QLabel* l : counting)
+            EXPECT_TRUE(std::any_of(log.paints().cbegin(), log.paints().cend(),
+                                    [&](const PaintLog::Paint& p) { return p.widget == l; }))
+                << "each count is drawn";
+        EXPECT_EQ(log.painted() - labels, QRegion()) << "nothing else";
+        log.clear();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ServiceTest.h"
+#include "Watchers.h"
 #include "app/core/KVRBaseViewController.h"
 #include "app/account/KVRLoginViewController.h"
 #include "platform/NavigationBar.h"
@@ -48,6 +49,29 @@ TEST_F(BaseScreensTest, OnlyScreensAfterTheFirstHaveABackArrowAndItPops) {
 
     click(pushed->backButton());
     ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == login; }));
+}
+
+TEST_F(BaseScreensTest, ScreensPushedAndPoppedTwoHundredTimesLeaveNoWidgetOrObjectBehind) {
+    auto round = [&](const char* opener) {
+        ASSERT_TRUE(click(byName<QWidget>(opener)));
+        ASSERT_TRUE(waitUntil([&] { return nav->topViewController() != login; }));
+        auto* top = qobject_cast<KVRBaseViewController*>(nav->topViewController());
+        ASSERT_TRUE(top && top->backButton());
+        ASSERT_TRUE(click(top->backButton()));
+        ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == login; }));
+    };
+    // 注册 in the bar, 忘记密码 on the screen.
+    const char* openers[] = {"registerBut", "forgetBut"};
+    for (const char* o : openers)
+        round(o);
+    const LiveObjects before = liveObjects();
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        round(openers[i % 2]);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(liveObjects(), before);
 }
 
 TEST_F(BaseScreensTest, SwipingFromTheEdgePopsEveryScreenButTheFirst) {
