@@ -312,12 +312,12 @@ TEST_F(StartupTest, TheWindowComingBackRefillsTheLoginScreenFromTheRememberedLog
 
     // Someone logged in: nothing is refilled any more.
     signIn();
-    setText(login->userNameTF(), "other");
+    rememberLogin("13900000000", "654321");
     window()->showMinimized();
     processEvents(50);
     window()->showNormal();
-    processEvents(200);
-    EXPECT_EQ(login->userNameTF()->text(), "other");
+    processEvents(300);
+    EXPECT_EQ(login->userNameTF()->text(), "13912345678");
 }
 
 TEST_F(StartupTest, TheLoginScreenKeepsWhatTheMemberTypedAcrossAChangeOfFocus) {

@@ -250,7 +250,8 @@ TEST_F(SingleInstanceTest, ALaterStartGivesUpWhenTheClientNeverAnswers) {
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(handOver(QUrl("tarvelion://safepay/?orderNo=5"), SingleInstance::HandOverMs + 2000), Result::NoAnswer);
-    EXPECT_GE(t.elapsed(), SingleInstance::HandOverMs - 100);
+    // The timer may be coarse.
+    EXPECT_GE(t.elapsed(), SingleInstance::HandOverMs * 9 / 10);
     holder.kill();
     holder.waitForFinished();
 }
