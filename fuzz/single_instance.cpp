@@ -1,6 +1,6 @@
-// The single-instance hand-over: a connection's bytes, framed as the running
-// client frames them (one line within the limit), give a valid link of our
-// scheme or nothing.
+// The single-instance hand-over: a connection's bytes give a raise request, a
+// valid link of our scheme, "wait for more" or a refusal, reading at most the
+// message limit.
 #include "Fuzz.h"
 #include "platform/SingleInstance.h"
 
@@ -8,18 +8,20 @@ using namespace kvr;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = fuzz::bytes(data, size);
-    const qsizetype newline = bytes.left(SingleInstance::MaxLinkBytes + 1).indexOf('\n');
-    if (newline < 0)
-        return 0;
-    const QByteArray line = bytes.left(newline + 1);
     for (const QString scheme : {QStringLiteral("tarvelion"), QStringLiteral("TarVelion")}) {
-        const QUrl link = SingleInstance::linkFromLine(line, scheme);
-        if (link.isEmpty())
+        const HandOver h = readHandOver(bytes, scheme);
+        // What lies past the limit never changes the reading.
+        const HandOver head = readHandOver(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), SingleInstance::MaxMessageBytes)), scheme);
+        FUZZ_CHECK(h.kind == head.kind && h.link == head.link);
+        if (h.kind == HandOver::Kind::Incomplete)
+            FUZZ_CHECK(bytes.size() < SingleInstance::MaxMessageBytes && !bytes.contains('\n'));
+        if (h.kind != HandOver::Kind::Link) {
+            FUZZ_CHECK(h.link.isEmpty());
             continue;
-        FUZZ_CHECK(link.isValid());
-        FUZZ_CHECK(link.scheme().toLower() == QLatin1String("tarvelion"));
-        FUZZ_CHECK(link.toEncoded().size() <= 3 * (SingleInstance::MaxLinkBytes + 1));
-        FUZZ_CHECK(QUrl::fromEncoded(link.toEncoded(), QUrl::StrictMode) == link);
+        }
+        FUZZ_CHECK(h.link.isValid());
+        FUZZ_CHECK(h.link.scheme().toLower() == QLatin1String("tarvelion"));
+        FUZZ_CHECK(h.link.toEncoded().size() <= 3 * (SingleInstance::MaxLinkBytes + 1));
     }
     return 0;
 }

@@ -9,9 +9,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QTranslator>
 
 namespace kvr {
@@ -34,16 +34,71 @@ Application* Application::shared() {
 }
 
 Application::Application() {
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-            if (s == Qt::ApplicationActive)
-                Q_EMIT didBecomeActive();
-        });
+    // An unlocked session brings the window back as a restore does. Desktops
+    // announce it under one of these two names; without a session bus the
+    // window's own states still count.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        for (const char* iface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"})
+            bus.connect(QString(), QString(), QString::fromLatin1(iface), QStringLiteral("ActiveChanged"), this,
+                        SLOT(screenSaverChanged(bool)));
     }
 }
 
 void Application::setKeyWindow(Window* w) {
+    if (m_window == w)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
     m_window = w;
+    // Its first showing is no return.
+    m_away = false;
+    if (w)
+        w->installEventFilter(this);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::Hide:
+            // Also sent (spontaneously) when the window is minimised.
+            m_away = true;
+            break;
+        case QEvent::Show:
+        case QEvent::WindowStateChange:
+            if (m_window->isMinimized()) {
+                m_away = true;
+            } else if (m_away && m_window->isVisible()) {
+                m_away = false;
+                // After the window has finished coming back.
+                QTimer::singleShot(0, this, [this] { Q_EMIT didBecomeActive(); });
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Application::screenSaverChanged(bool active) {
+    const bool unlocked = m_screenSaverOn && !active;
+    m_screenSaverOn = active;
+    // A minimised or hidden window becomes active when it comes back instead.
+    if (unlocked && m_window && !m_away && m_window->isVisible()) {
+        qCInfo(lcApp) << "session unlocked";
+        Q_EMIT didBecomeActive();
+    }
+}
+
+void Application::raiseKeyWindow() {
+    Window* w = m_window;
+    if (!w)
+        return;
+    w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 void Application::setApplicationIconBadgeNumber(int n) {

@@ -17,7 +17,11 @@ public:
     static Application* shared();
 
     Window* keyWindow() const { return m_window; }
+    // didBecomeActive follows this window: it fires when the window comes back
+    // from minimised or hidden, never on a mere change of focus.
     void setKeyWindow(Window* w);
+    // Brings the key window back and in front (a later start asked for it).
+    void raiseKeyWindow();
 
     QObject* delegate() const { return m_delegate; }
     void setDelegate(QObject* d) { m_delegate = d; }
@@ -41,16 +45,28 @@ public:
     void fadeOutAndTerminate(int delayMs);
 
 Q_SIGNALS:
+    // The key window came back from minimised or hidden, or the desktop
+    // session was unlocked.
     void didBecomeActive();
     void badgeNumberChanged(int n);
     void urlOpened(const QUrl& url, bool handled);
     void terminating(int status);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private Q_SLOTS:
+    // The desktop's screen saver (lock screen) came on or went off.
+    void screenSaverChanged(bool active);
 
 private:
     Application();
     QPointer<Window> m_window;
     QPointer<QObject> m_delegate;
     int m_badge = 0;
+    // The key window is minimised or hidden since it was last shown.
+    bool m_away = false;
+    bool m_screenSaverOn = false;
 };
 
 } // namespace kvr

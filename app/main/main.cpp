@@ -1,10 +1,14 @@
 #include "app/core/AppDelegate.h"
 #include "platform/Application.h"
+#include "platform/Log.h"
 #include "platform/SingleInstance.h"
 #include "platform/web/WebView.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace {
 // The link the desktop started us with (a .desktop handler's %u), if any.
@@ -27,21 +31,37 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/kvr.svg")));
     const QUrl link = schemeLink(QCoreApplication::arguments());
     auto* instance = new kvr::SingleInstance(kvr::SingleInstance::defaultName(), QStringLiteral("tarvelion"), &app);
-    instance->forwardOrClaim(link, [instance, link](bool otherRuns) {
-        if (otherRuns && !link.isEmpty()) {
-            QCoreApplication::exit(0);   // the running client has the link
-            return;
-        }
+    auto run = [instance, link] {
         kvr::Application::installQtTranslations();
         auto* delegate = new kvr::AppDelegate;
         kvr::Application::shared()->setDelegate(delegate);
         delegate->didFinishLaunching();
-        // A second plain start runs on its own; only the first one takes links.
-        if (!otherRuns && instance->listen())
-            QObject::connect(instance, &kvr::SingleInstance::linkReceived, delegate,
-                             [delegate](const QUrl& url) { delegate->openURL(url, QStringLiteral("browser")); });
+        QObject::connect(instance, &kvr::SingleInstance::linkReceived, delegate,
+                         [delegate](const QUrl& url) { delegate->openURL(url, QStringLiteral("browser")); });
         if (!link.isEmpty())
             delegate->openURL(link, QStringLiteral("browser"));
-    });
+    };
+    if (instance->claim()) {
+        QTimer::singleShot(0, run);
+    } else {
+        // Another client runs: it gets the link, or shows its window; this start never becomes a client.
+        qCInfo(kvr::lcApp) << (link.isEmpty() ? "asking the running client for its window"
+                                              : "handing the link to the running client");
+        instance->handOver(link, [run, link](kvr::SingleInstance::Result r) {
+            using Result = kvr::SingleInstance::Result;
+            if (r == Result::Claimed) {
+                run();
+                return;
+            }
+            if (r == Result::Taken) {
+                QCoreApplication::exit(0);
+                return;
+            }
+            const char* what = link.isEmpty() ? "kvr is already running but did not show its window"
+                                              : "kvr is already running but did not take the link; it was not handled";
+            std::fprintf(stderr, "%s (%s)\n", what, r == Result::Refused ? "refused" : "no answer");
+            QCoreApplication::exit(1);
+        });
+    }
     return app.exec();
 }

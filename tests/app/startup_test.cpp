@@ -283,27 +283,58 @@ TEST_F(StartupTest, SessionExpiryDuringTheAutomaticLoginStillShowsTheLoginScreen
 
 // ---- becoming active -------------------------------------------------------
 
-TEST_F(StartupTest, BecomingActiveRefillsTheLoginScreenFromTheRememberedLogin) {
+TEST_F(StartupTest, TheWindowComingBackRefillsTheLoginScreenFromTheRememberedLogin) {
     fake.answerCmd("30001", version(QStringLiteral(KVR_VERSION)));
     app->didFinishLaunching();
     ASSERT_TRUE(waitUntil([] { return loginRoot() != nullptr; }));
     KVRLoginViewController* login = loginRoot();
     processEvents(100);
-    setText(login->userNameTF(), "typed");
-    setText(login->pwdTF(), "typed-pw");
-
     rememberLogin("13912345678", "123456");
-    Q_EMIT Application::shared()->didBecomeActive();
-    ASSERT_TRUE(waitUntil([&] { return login->userNameTF()->text() == "13912345678"; }));
-    EXPECT_EQ(login->pwdTF()->text(), "123456");
-    EXPECT_EQ(loginRoot(), login) << "the same stack stays the root";
+    const struct {
+        const char* what;
+        std::function<void(Window*)> away, back;
+    } returns[] = {
+        {"restored from minimised", [](Window* w) { w->showMinimized(); }, [](Window* w) { w->showNormal(); }},
+        {"shown after hidden", [](Window* w) { w->hide(); }, [](Window* w) { w->show(); }},
+    };
+    for (const auto& r : returns) {
+        SCOPED_TRACE(r.what);
+        setText(login->userNameTF(), "typed");
+        setText(login->pwdTF(), "typed-pw");
+        r.away(window());
+        processEvents(50);
+        EXPECT_EQ(login->userNameTF()->text(), "typed");
+        r.back(window());
+        ASSERT_TRUE(waitUntil([&] { return login->userNameTF()->text() == "13912345678"; }));
+        EXPECT_EQ(login->pwdTF()->text(), "123456");
+        EXPECT_EQ(loginRoot(), login) << "the same stack stays the root";
+    }
 
     // Someone logged in: nothing is refilled any more.
     signIn();
-    setText(login->userNameTF(), "other");
-    Q_EMIT Application::shared()->didBecomeActive();
-    processEvents(200);
-    EXPECT_EQ(login->userNameTF()->text(), "other");
+    rememberLogin("13900000000", "654321");
+    window()->showMinimized();
+    processEvents(50);
+    window()->showNormal();
+    processEvents(300);
+    EXPECT_EQ(login->userNameTF()->text(), "13912345678");
+}
+
+TEST_F(StartupTest, TheLoginScreenKeepsWhatTheMemberTypedAcrossAChangeOfFocus) {
+    fake.answerCmd("30001", version(QStringLiteral(KVR_VERSION)));
+    rememberLogin("13912345678", "123456");
+    app->didFinishLaunching();
+    ASSERT_TRUE(waitUntil([] { return loginRoot() != nullptr; }));
+    KVRLoginViewController* login = loginRoot();
+    processEvents(100);
+    // The member copies a password from another program's window and comes back.
+    setText(login->userNameTF(), "13800000000");
+    setText(login->pwdTF(), "pasted");
+    ASSERT_TRUE(focusAwayAndBack(window()));
+    ASSERT_TRUE(focusAwayAndBack(window()));
+    processEvents(300);
+    EXPECT_EQ(login->userNameTF()->text(), "13800000000");
+    EXPECT_EQ(login->pwdTF()->text(), "pasted");
 }
 
 // ---- link call-backs -------------------------------------------------------

@@ -267,6 +267,18 @@ bool waitUntil(const std::function<bool()>& cond, int timeoutMs) {
     return true;
 }
 
+bool focusAwayAndBack(QWidget* w) {
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another program"));
+    other.resize(200, 200);
+    other.show();
+    other.activateWindow();
+    if (!waitUntil([&] { return QApplication::activeWindow() == &other; }))
+        return false;
+    w->activateWindow();
+    return waitUntil([&] { return QApplication::activeWindow() == w; });
+}
+
 void processEvents(int ms) {
     QElapsedTimer t;
     t.start();

@@ -56,6 +56,10 @@ void wheel(QWidget* w, const QPoint& at, int notches);
 // A touchpad pinch about a point, growing the picture by `factor`, then its end.
 void pinch(QWidget* w, const QPoint& at, double factor);
 
+// Another program's window takes the focus from w, then the member clicks
+// back into w; false when the focus did not move so.
+bool focusAwayAndBack(QWidget* w);
+
 // Runs the event loop until cond holds or timeoutMs passes; true when it held.
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
 void processEvents(int ms = 0);
