@@ -316,7 +316,8 @@ TEST_F(ServerLimitsTest, AfterAMalformedRequestTheConnectionCloses) {
   const QByteArray next = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
   const QList<QByteArray> cases = {
       "GARBAGE\r\n\r\n",
-      "POST /x HTTP/1.1\r\nno colon here\r\n\r\n",
+      "POST /x HTTP/1.1 extra\r\n\r\n",
+      QByteArray("\0\x01\x02\xff\r\n\r\n", 8),
       "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n",
       "POST /x HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=B\r\nContent-Length: 3\r\n\r\nabc",
   };
