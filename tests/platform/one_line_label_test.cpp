@@ -51,8 +51,9 @@ TEST(OneLineLabelTest, LineBreaksShowAsSpaces) {
         {"苏A F2098", "苏A F2098"},
     };
     EXPECT_EQ(oneLineText(cases[0].sent), cases[0].shown);
+    const Qt::Alignment aligns[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter, Qt::AlignRight | Qt::AlignTop};
     for (const auto& c : cases)
-        for (Qt::Alignment align : {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter, Qt::AlignRight | Qt::AlignTop}) {
+        for (Qt::Alignment align : aligns) {
             SCOPED_TRACE(c.sent.toStdString());
             const QImage image = drawn(c.sent, align);
             EXPECT_EQ(image, drawn(c.shown, align));
