@@ -86,39 +86,41 @@ public:
     // property's winning element, which alone is converted, so a row that
     // repeats a key costs no more than its length.
     void fill(dom::object o, BaseModel& record, SlotLookup slotFor) {
-        m_winners.clear();
+        const char* base = reinterpret_cast<const char*>(&record);
         for (dom::key_value_pair kv : o) {
             if (kv.key.empty())
                 continue;
             QVariant* slot = slotFor(record, keyText(kv.key));
             if (!slot)
                 continue;
-            // Property names are ASCII, so byte order is the map's order.
-            Winner* w = winnerFor(slot);
-            if (!w)
-                m_winners.push_back({slot, kv.key, kv.value});
-            else if (w->key <= kv.key)
-                *w = {slot, kv.key, kv.value};
+            // Slots are members of the record: a slot's place in it indexes
+            // its winner without a search.
+            const size_t at = size_t(reinterpret_cast<const char*>(slot) - base) / sizeof(QVariant);
+            if (at >= m_winnerAt.size())
+                m_winnerAt.resize(at + 1, -1);
+            int& w = m_winnerAt[at];
+            if (w < 0) {
+                w = int(m_winners.size());
+                m_winners.push_back({slot, at, kv.key, kv.value});
+            } else if (m_winners[size_t(w)].key <= kv.key) {   // property names are ASCII: byte order is the map's
+                m_winners[size_t(w)].key = kv.key;
+                m_winners[size_t(w)].value = kv.value;
+            }
         }
-        for (const Winner& w : m_winners)
+        for (const Winner& w : m_winners) {
             *w.slot = value(w.value);
+            m_winnerAt[w.at] = -1;
+        }
+        m_winners.clear();
     }
 
 private:
     struct Winner {
         QVariant* slot;
+        size_t at;
         std::string_view key;
         dom::element value;
     };
-
-    // A record has a few dozen properties at most; the last one filled is
-    // the likeliest, as a repeated key stands next to itself.
-    Winner* winnerFor(QVariant* slot) {
-        for (auto it = m_winners.rbegin(); it != m_winners.rend(); ++it)
-            if (it->slot == slot)
-                return &*it;
-        return nullptr;
-    }
 
     // Keys repeat in every record of a list: share one text per key. The views
     // point into the parser's document, which outlives the conversion.
@@ -133,6 +135,7 @@ private:
 
     std::unordered_map<std::string_view, QString> m_keys;
     std::vector<Winner> m_winners;
+    std::vector<int> m_winnerAt;   // by a slot's place in the record; -1 for none yet
 };
 
 bool blank(const QByteArray& json) {
