@@ -1,7 +1,8 @@
 // Answer handling for a large list answer: parse, normalise and fill records,
 // beside a bare parse of the same bytes (the floor). The whole handling reads
 // the records straight from the parsed document, as list screens do; the tree
-// path (normalised map first, records from it) stays for comparison.
+// path (normalised map first, records from it) stays for comparison. A row
+// repeating one key is read beside its own bare parse.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 
 #include "app/core/AnswerReader.h"
 #include "app/core/KVRUserModel.h"
+#include "rental/KVRCouponModel.h"
 
 namespace {
 
@@ -36,6 +38,39 @@ const QByteArray& listAnswer() {
         return QJsonDocument(answer).toJson(QJsonDocument::Compact);
     }();
     return bytes;
+}
+
+// A coupon list whose one row repeats "Amount" 120,000 times (about 1.5 MB):
+// a key both spellings of which fill one property, each of whose repeats once
+// made the reader look through the whole row again.
+const QByteArray& repeatedKeyAnswer() {
+    static const QByteArray bytes = [] {
+        QByteArray row;
+        for (int i = 0; i < 120000; ++i)
+            row += (i ? ",\"Amount\":\"" : "\"Amount\":\"") + QByteArray::number(i % 10) + '"';
+        return R"({"state":1,"msg":"ok","data":{"list":[{)" + row + R"(,"type":"0"}]}})";
+    }();
+    return bytes;
+}
+
+void BM_RepeatedKeyRowBareParse(benchmark::State& state) {
+    const QByteArray& bytes = repeatedKeyAnswer();
+    for (auto _ : state) {
+        QJsonDocument doc = QJsonDocument::fromJson(bytes);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void BM_RepeatedKeyRow(benchmark::State& state) {
+    const QByteArray& bytes = repeatedKeyAnswer();
+    for (auto _ : state) {
+        QVariantMap head;
+        std::vector<kvr::KVRCouponModel> records;
+        kvr::AnswerReader::readList(bytes, &head, &records);
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
 void BM_BareParse(benchmark::State& state) {
@@ -77,6 +112,8 @@ void BM_ParseNormaliseFillViaTree(benchmark::State& state) {
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseNormaliseFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseNormaliseFillViaTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatedKeyRowBareParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatedKeyRow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

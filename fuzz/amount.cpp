@@ -1,7 +1,7 @@
 // A top-up amount as typed: what is taken is digits with at most two
 // decimals, above zero and within nine digits of yuan, and reads back alike.
 #include "Fuzz.h"
-#include "rental/Money.h"
+#include "app/core/Money.h"
 
 using namespace kvr;
 

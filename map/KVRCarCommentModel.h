@@ -16,7 +16,7 @@ protected:
 
     KVR_PROPERTY(createDT, CreateDT)
     KVR_PROPERTY(nickName, NickName)
-    KVR_PROPERTY(reViewValue, ReViewValue)
+    KVR_NUMBER_PROPERTY(reViewValue, ReViewValue)
     KVR_PROPERTY(reViewTxt, ReViewTxt)
     KVR_PROPERTY(memberId, MemberId)
     KVR_PROPERTY(memberSysId, MemberSysId)

@@ -1,6 +1,7 @@
 #include "map/KVRCarDetailsViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Numbers.h"
 #include "map/KVRCarCommentCell.h"
 #include "map/KVRListTableViewCell.h"
 #include "map/KVRMapViewController.h"
@@ -254,10 +255,9 @@ void KVRCarDetailsViewController::_loadRentPriceData() {
                              [self](bool ok, const Answer& answer) {
                                  if (!self || !ok)
                                      return;
-                                 const QString minutes = answer.value(QStringLiteral("data"))
-                                                             .toMap()
-                                                             .value(QStringLiteral("pickUpTime"))
-                                                             .toString();
+                                 const QString minutes = shownNumber(answer.value(QStringLiteral("data"))
+                                                                         .toMap()
+                                                                         .value(QStringLiteral("pickUpTime")));
                                  self->showStartPeriod(minutes.isEmpty() ? QStringLiteral("0") : minutes);
                              });
 }

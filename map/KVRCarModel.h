@@ -20,10 +20,10 @@ protected:
 
     KVR_PROPERTY(areaId, AreaId)
     KVR_PROPERTY(cardNum, CardNum)
-    KVR_PROPERTY(electricity, Electricity)
+    KVR_NUMBER_PROPERTY(electricity, Electricity)
     KVR_PROPERTY(gprsId, GprsId)
     KVR_PROPERTY(img, Img)
-    KVR_PROPERTY(mileage, Mileage)
+    KVR_NUMBER_PROPERTY(mileage, Mileage)
     KVR_PROPERTY(numberPlate, NumberPlate)
     KVR_PROPERTY(numberPlateColor, NumberPlateColor)
     KVR_PROPERTY(pileId, PileId)
@@ -36,8 +36,8 @@ protected:
     KVR_PROPERTY(baiduLat, BaiduLat)
     KVR_PROPERTY(baiduLng, BaiduLng)
     KVR_PROPERTY(address, Address)
-    KVR_PROPERTY(distance, Distance)
-    KVR_PROPERTY(reViewValue, ReViewValue)
+    KVR_NUMBER_PROPERTY(distance, Distance)
+    KVR_NUMBER_PROPERTY(reViewValue, ReViewValue)
     KVR_PROPERTY(state, State)
 };
 

@@ -1,6 +1,7 @@
 #include "map/KVRPriceViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Money.h"
 #include "map/SlideMenuPrice.h"
 #include "platform/PagingScrollView.h"
 #include "platform/PickerView.h"
@@ -252,10 +253,12 @@ void KVRPriceViewController::showFee(bool ok, const Answer& answer) {
     if (ok) {
         const QVariant data = answer.value(QStringLiteral("data"));
         const QString amount = data.toMap().value(QStringLiteral("normalPayAmount")).toString().trimmed();
+        // The fee is a bare number; an impossible one is none.
         bool numeric = false;
-        const double yuan = amount.toDouble(&numeric);
-        if (numeric && std::isfinite(yuan)) {
-            m_jsjgLab->setText(QString::asprintf("%.2f 元", yuan));
+        amount.toDouble(&numeric);
+        const std::optional<qint64> cents = numeric ? Money::fromServer(amount) : std::nullopt;
+        if (cents) {
+            m_jsjgLab->setText(Money::text(*cents) + QStringLiteral(" 元"));
             return;
         }
     }

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <algorithm>
 
 namespace kvr {
 
@@ -39,9 +41,45 @@ QWidget* makeView(QWidget* parent, const QRect& frame, const QColor& background)
     return v;
 }
 
+namespace {
+
+bool isBreak(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\v') || c == QLatin1Char('\f')
+        || c == QChar(0x85) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// QLabel has no hook on setText, so the text is made one line where it is drawn.
+class OneLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        const QString shown = text();
+        if (wordWrap() || std::none_of(shown.begin(), shown.end(), isBreak)) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        drawFrame(&p);
+        style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
+                              palette(), isEnabled(), oneLineText(shown), foregroundRole());
+    }
+};
+
+} // namespace
+
+QString oneLineText(const QString& text) {
+    QString line = text;
+    for (QChar& c : line)
+        if (isBreak(c))
+            c = QLatin1Char(' ');
+    return line;
+}
+
 QLabel* makeLabel(QWidget* parent, const QRect& frame, const QString& text, qreal fontSize,
                   const QColor& color, Qt::Alignment align) {
-    auto* l = new QLabel(parent);
+    auto* l = new OneLineLabel(parent);
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
     l->setGeometry(frame);

@@ -23,10 +23,14 @@ QFont systemFont(qreal pointSize, bool bold = false);
 // A plain view with an opaque background.
 QWidget* makeView(QWidget* parent, const QRect& frame, const QColor& background);
 
-// Labels never interpret their text: server texts are shown as they are.
+// Labels never interpret their text: server texts are shown as they are,
+// on one line unless word wrap is turned on, where a line break (\n, \r,
+// U+2028, U+2029) shows as a space rather than a second line over the next row.
 QLabel* makeLabel(QWidget* parent, const QRect& frame, const QString& text, qreal fontSize,
                   const QColor& color, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 void setTextColor(QWidget* w, const QColor& c);
+// The text as one line: every line or paragraph break a space.
+QString oneLineText(const QString& text);
 void setBackgroundColor(QWidget* w, const QColor& c);
 
 // A button drawn like the phone's: an optional filled, rounded background, an

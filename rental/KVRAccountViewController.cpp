@@ -5,7 +5,7 @@
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
 #include "rental/KVRTopUpListTableViewController.h"
-#include "rental/Money.h"
+#include "app/core/Money.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -125,8 +125,12 @@ void KVRAccountViewController::_loadUserData() {
                                  if (!self || request != self->m_balanceRequest)
                                      return;
                                  const QVariantMap member = dataOf(answer).value(QStringLiteral("member")).toMap();
-                                 self->m_totalMoney = Money::fromServer(member.value(QStringLiteral("amount")).toString());
-                                 self->m_despoit = Money::fromServer(member.value(QStringLiteral("deposit")).toString());
+                                 // A missing amount, or one no account can hold, reads 0.
+                                 const auto cents = [&member](const char* key) {
+                                     return Money::fromServer(member.value(QLatin1String(key)).toString()).value_or(0);
+                                 };
+                                 self->m_totalMoney = cents("amount");
+                                 self->m_despoit = cents("deposit");
                                  self->setupTotalLable(self->m_totalMoney, self->m_despoit);
                              });
 }

@@ -20,13 +20,13 @@ public:
 protected:
     QVariant* slotFor(const QString& key) override;
 
-    KVR_PROPERTY(amount, Amount)
+    KVR_NUMBER_PROPERTY(amount, Amount)
     KVR_PROPERTY(areaName, AreaName)
     KVR_PROPERTY(dailyConsume, DailyConsume)
-    KVR_PROPERTY(dailyLimit, DailyLimit)
+    KVR_NUMBER_PROPERTY(dailyLimit, DailyLimit)
     KVR_PROPERTY(expirationDate, ExpirationDate)
     KVR_PROPERTY(isExpired, IsExpired)
-    KVR_PROPERTY(leftAmount, LeftAmount)
+    KVR_NUMBER_PROPERTY(leftAmount, LeftAmount)
     KVR_PROPERTY(type, Type)
 
 private:

@@ -16,8 +16,8 @@ protected:
 
     KVR_PROPERTY(currentLat, CurrentLat)
     KVR_PROPERTY(currentLng, CurrentLng)
-    KVR_PROPERTY(currentMileage, CurrentMileage)
-    KVR_PROPERTY(currentSOC, CurrentSOC)
+    KVR_NUMBER_PROPERTY(currentMileage, CurrentMileage)
+    KVR_NUMBER_PROPERTY(currentSOC, CurrentSOC)
     KVR_PROPERTY(numberPlate, NumberPlate)
     KVR_PROPERTY(rentNum, RentNum)
     KVR_PROPERTY(startStation, StartStation)

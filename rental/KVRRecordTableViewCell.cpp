@@ -32,7 +32,7 @@ void KVRRecordTableViewCell::setModel(const KVRRentCarRecordModelPtr& model) {
     }
     m_plateLabel->setText(model->numberPlate());
     m_socLabel->setText(QStringLiteral("电量：%1%").arg(DataService::integerValue(model->currentSOCValue())));
-    m_costLabel->setText(yuanText(model->totalCostValue()));
+    m_costLabel->setText(Money::yuanText(model->totalCost()));
     m_orderLabel->setText(QStringLiteral("订单编号：") + model->rentNum());
     m_endLabel->setText(model->endTime().isEmpty() ? QStringLiteral("此单还未还车") : model->endTime());
 }

@@ -15,8 +15,8 @@ protected:
     QVariant* slotFor(const QString& key) override;
 
     KVR_PROPERTY(cost, Cost)
-    KVR_PROPERTY(currentMileage, CurrentMileage)
-    KVR_PROPERTY(currentSOC, CurrentSOC)
+    KVR_NUMBER_PROPERTY(currentMileage, CurrentMileage)
+    KVR_NUMBER_PROPERTY(currentSOC, CurrentSOC)
     KVR_PROPERTY(endStation, EndStation)
     KVR_PROPERTY(endTime, EndTime)
     KVR_PROPERTY(isReView, IsReView)

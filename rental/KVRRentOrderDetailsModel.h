@@ -28,8 +28,8 @@ protected:
     KVR_PROPERTY(leasFee, LeasFee)
     KVR_PROPERTY(leasVName, LeasVName)
     KVR_PROPERTY(isReView, IsReView)
-    KVR_PROPERTY(currentSOC, CurrentSOC)
-    KVR_PROPERTY(currentMileage, CurrentMileage)
+    KVR_NUMBER_PROPERTY(currentSOC, CurrentSOC)
+    KVR_NUMBER_PROPERTY(currentMileage, CurrentMileage)
 };
 
 using KVRRentOrderDetailsModelPtr = std::shared_ptr<KVRRentOrderDetailsModel>;

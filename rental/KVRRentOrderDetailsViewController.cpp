@@ -144,7 +144,7 @@ void KVRRentOrderDetailsViewController::showOrder(const KVRRentOrderDetailsModel
     m_startStationLabel->setText(order.startStation());
     m_endTimeLabel->setText(order.endTime());
     m_endStationLabel->setText(order.endStation());
-    m_costLabel->setText(yuanText(order.costValue()));
+    m_costLabel->setText(Money::yuanText(order.cost()));
     struct State {
         int code;
         const char* image;

@@ -7,9 +7,9 @@
 #include <optional>
 #include <simdjson.h>
 #include <span>
-#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace kvr {
 
@@ -80,28 +80,47 @@ public:
     }
 
     // What dicToObject of the normalised object gives, building only the
-    // values the record keeps.
+    // values the record keeps. In the normalised map the greatest of the keys
+    // a property answers to has the last word ("amount" over "Amount", which
+    // sorts first), and a repeated key its last value: one pass picks each
+    // property's winning element, which alone is converted, so a row that
+    // repeats a key costs no more than its length.
     void fill(dom::object o, BaseModel& record, SlotLookup slotFor) {
+        const char* base = reinterpret_cast<const char*>(&record);
         for (dom::key_value_pair kv : o) {
             if (kv.key.empty())
                 continue;
             QVariant* slot = slotFor(record, keyText(kv.key));
-            if (slot && !shadowed(o, kv.key))
-                *slot = value(kv.value);
+            if (!slot)
+                continue;
+            // Slots are members of the record: a slot's place in it indexes
+            // its winner without a search.
+            const size_t at = size_t(reinterpret_cast<const char*>(slot) - base) / sizeof(QVariant);
+            if (at >= m_winnerAt.size())
+                m_winnerAt.resize(at + 1, -1);
+            int& w = m_winnerAt[at];
+            if (w < 0) {
+                w = int(m_winners.size());
+                m_winners.push_back({slot, at, kv.key, kv.value});
+            } else if (m_winners[size_t(w)].key <= kv.key) {   // property names are ASCII: byte order is the map's
+                m_winners[size_t(w)].key = kv.key;
+                m_winners[size_t(w)].value = kv.value;
+            }
         }
+        for (const Winner& w : m_winners) {
+            *w.slot = value(w.value);
+            m_winnerAt[w.at] = -1;
+        }
+        m_winners.clear();
     }
 
 private:
-    // Both first-letter spellings of a key fill the same property; in a
-    // normalised map the lower-case one sorts last and so has the last word,
-    // wherever it stands in the answer. Property names are ASCII.
-    static bool shadowed(dom::object o, std::string_view key) {
-        if (key.front() < 'A' || key.front() > 'Z')
-            return false;
-        std::string lower(key);
-        lower.front() = char(lower.front() - 'A' + 'a');
-        return o.at_key(lower).error() == simdjson::SUCCESS;
-    }
+    struct Winner {
+        QVariant* slot;
+        size_t at;
+        std::string_view key;
+        dom::element value;
+    };
 
     // Keys repeat in every record of a list: share one text per key. The views
     // point into the parser's document, which outlives the conversion.
@@ -115,6 +134,8 @@ private:
     }
 
     std::unordered_map<std::string_view, QString> m_keys;
+    std::vector<Winner> m_winners;
+    std::vector<int> m_winnerAt;   // by a slot's place in the record; -1 for none yet
 };
 
 bool blank(const QByteArray& json) {
@@ -201,11 +222,9 @@ bool AnswerReader::readList(const QByteArray& json, QVariantMap* head, const std
     const dom::array elements(*list);
     reserve(elements.size());
     const SlotLookup slotFor = [](BaseModel& r, const QString& key) { return r.slotFor(key); };
-    for (dom::element e : elements) {
-        BaseModel& record = add();
-        if (e.is_object())
-            converter.fill(dom::object(e), record, slotFor);
-    }
+    for (dom::element e : elements)
+        if (e.is_object())   // anything else is no record, as in every list
+            converter.fill(dom::object(e), add(), slotFor);
     return true;
 }
 

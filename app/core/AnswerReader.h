@@ -23,9 +23,10 @@ public:
     static bool read(const QByteArray& json, QVariant* out);
 
     // A list answer read straight into records: `head` is the normalised
-    // answer without `data.list`, and each element of `data.list` (when it is
+    // answer without `data.list`, and each object of `data.list` (when it is
     // an array) fills one record as dicToObject of its normalised object
-    // would; keys the record has no property for are skipped unread. Without
+    // would; other elements give no record, and keys the record has no
+    // property for are skipped unread. Linear in the answer's size. Without
     // such a list the head keeps everything and there are no records. Refuses
     // what read refuses, leaving both outputs untouched.
     template <class Record>

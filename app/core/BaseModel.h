@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "app/core/Numbers.h"
+
 namespace kvr {
 
 // Base of every record built from an answer. Filling copies each key of the
@@ -70,6 +72,18 @@ QList<std::shared_ptr<Record>> recordsOfList(const QVariantMap& answer) {
 #define KVR_PROPERTY(name, Name)                                                         \
 public:                                                                                  \
     QString name() const { return m_##name.toString(); }                                 \
+    const QVariant& name##Value() const { return m_##name; }                             \
+    void set##Name(const QVariant& v) { m_##name = v; }                                  \
+                                                                                         \
+private:                                                                                 \
+    QVariant m_##name;
+
+// A property the screens show as a number: its text reads as missing (the
+// empty text) when the server sent a number that is not finite; its value
+// stays as sent.
+#define KVR_NUMBER_PROPERTY(name, Name)                                                  \
+public:                                                                                  \
+    QString name() const { return shownNumber(m_##name); }                               \
     const QVariant& name##Value() const { return m_##name; }                             \
     void set##Name(const QVariant& v) { m_##name = v; }                                  \
                                                                                          \

@@ -2,6 +2,7 @@
 
 #include "app/core/AnswerReader.h"
 #include "app/core/AppDelegate.h"
+#include "app/core/Numbers.h"
 #include "platform/ActivityOverlay.h"
 #include "platform/Application.h"
 #include "platform/DMCAlertCenter.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kvr {
@@ -206,6 +208,8 @@ QString DataService::urlFor(const char* path) {
 
 int DataService::integerValue(const QVariant& v) {
     const QString s = v.toString();
+    if (!std::isfinite(leadingNumber(s)))   // "NaN", "1e999": as missing
+        return 0;
     qsizetype i = 0;
     while (i < s.size() && s[i].isSpace())
         ++i;

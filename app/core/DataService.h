@@ -62,7 +62,8 @@ public:
     static QVariant filterNilOrNULL(const QJsonValue& value);
     static QString DataTOjsonString(const QVariant& object);   // null text when not writable
     // Every integer from the server is read here: leading blanks, an optional
-    // sign and digits (anything else counts as 0), clamped to the int range.
+    // sign and digits (anything else counts as 0), clamped to the int range;
+    // a text that reads as a number that is not finite counts as 0.
     static int integerValue(const QVariant& v);
 
     // Session.

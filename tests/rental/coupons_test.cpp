@@ -164,6 +164,12 @@ TEST_F(CouponsTest, RefillsEmptyAnswersAndFailures) {
         {"empty after full", list({}), 0, true, {}},
         {"one", list({voucher("3", "1", "30")}), 1, false, {}},
         {"no list key", Reply::ok(), 0, true, {}},
+        // elements that are no vouchers show no blank cards
+        {"vouchers among other elements",
+         list({1, voucher("4", "1", "30"), QJsonValue(), "x", QJsonArray{voucher("5", "0", "5")}, true,
+               voucher("6", "0", "8")}),
+         2, false, {}},
+        {"no voucher among them", list({QJsonValue(), "x", QJsonArray{}}), 0, true, {}},
     };
     fake.queueCmd("20010", steps.first().answer);
     open();

@@ -75,7 +75,8 @@ std::vector<KVRUserModel> viaTree(const QByteArray& json) {
     std::vector<KVRUserModel> records;
     const QVariantList list = viaDocument(json).toMap().value("data").toMap().value("list").toList();
     for (const QVariant& v : list)
-        records.emplace_back(v.toMap());
+        if (v.typeId() == QMetaType::QVariantMap)
+            records.emplace_back(v.toMap());
     return records;
 }
 
@@ -94,8 +95,8 @@ TEST(AnswerReaderTest, ListRecordsEqualTheRecordsOfTheNormalisedAnswer) {
                                       {"cardType":"lower","CardType":"upper"},
                                       {"Sex":"only upper"},
                                       {"mobile":"1","mobile":"2","":"empty key"}]}})",
-        // elements that are not objects give empty records, an empty list none
-        R"({"state":1,"data":{"list":[1,null,"x",[{"nickName":"inner"}],{}]}})",
+        // elements that are not objects give no record, an empty object an empty one
+        R"({"state":1,"data":{"list":[1,null,"x",[{"nickName":"inner"}],{},true,{"sex":"1"}]}})",
         R"({"state":1,"data":{"list":[]}})",
     };
     for (const QByteArray& c : cases) {
@@ -107,6 +108,56 @@ TEST(AnswerReaderTest, ListRecordsEqualTheRecordsOfTheNormalisedAnswer) {
         for (size_t i = 0; i < records.size(); ++i)
             for (const auto& [name, value] : kCompared)
                 EXPECT_EQ((records[i].*value)(), (expected[i].*value)()) << c.constData() << " #" << i << " " << name;
+    }
+}
+
+TEST(AnswerReaderTest, ListSkipsElementsThatAreNotObjects) {
+    QVariantMap head;
+    std::vector<KVRUserModel> records;
+    ASSERT_TRUE(AnswerReader::readList(R"({"data":{"list":[1,{"sex":"a"},null,"x",[],[{}],{"sex":"b"},false]}})",
+                                       &head, &records));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].sex(), "a");
+    EXPECT_EQ(records[1].sex(), "b");
+}
+
+TEST(AnswerReaderTest, BothSpellingsOfAKeyFillOnePropertyTheLowerCaseOneLast) {
+    // What the normalised map gives: its keys sorted, so the lower-case
+    // spelling comes last wherever it stands, and a repeated key keeps its
+    // last value. Other spellings are other keys.
+    const auto repeated = [](const char* key, int times) {
+        QByteArray row;
+        for (int i = 0; i < times; ++i)
+            row += QByteArray(row.isEmpty() ? "" : ",") + '"' + key + "\":\"" + QByteArray::number(i) + '"';
+        return row;
+    };
+    const struct {
+        QByteArray row;
+        QVariant cardType;
+    } cases[] = {
+        {R"("CardType":"U")", "U"},
+        {R"("cardType":"l")", "l"},
+        {R"("CardType":"U","cardType":"l")", "l"},
+        {R"("cardType":"l","CardType":"U")", "l"},
+        {R"("CardType":"U1","CardType":"U2")", "U2"},
+        {R"("cardType":"l1","CardType":"U1","cardType":"l2","CardType":"U2")", "l2"},
+        {R"("cardType":null,"CardType":"U")", ""},
+        {R"("cardType":7,"CardType":"U","nickName":"n")", "7"},
+        {R"("cardType":["a"],"CardType":"U")", QVariantList{"a"}},
+        {R"("CARDTYPE":"x","cardtype":"y","Cardtype":"z")", QVariant()},
+        {R"("cardType":"l",)" + repeated("CardType", 5000), "l"},
+        {repeated("CardType", 5000) + R"(,"cardType":"l")", "l"},
+        {repeated("CardType", 5000), "4999"},
+        {repeated("cardType", 3000) + "," + repeated("CardType", 3000), "2999"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray json = R"({"state":1,"data":{"list":[{)" + c.row + "}]}}";
+        QVariantMap head;
+        std::vector<KVRUserModel> records;
+        ASSERT_TRUE(AnswerReader::readList(json, &head, &records)) << c.row.left(80).constData();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].cardTypeValue(), c.cardType) << c.row.left(80).constData();
+        EXPECT_EQ(records[0].cardTypeValue(), viaTree(json)[0].cardTypeValue()) << c.row.left(80).constData();
     }
 }
 

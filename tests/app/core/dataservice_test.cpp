@@ -249,6 +249,12 @@ TEST_F(DataServiceTest, ServerIntegersAreClampedToTheIntRange) {
         {" +12abc", 12},
         {"abc", 0},
         {"", 0},
+        {"1e3", 1},
+        // numbers that are not finite count as missing
+        {"NaN", 0},
+        {"1e999", 0},
+        {"-Infinity", 0},
+        {"inf", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DataService::integerValue(QString::fromLatin1(c.text)), c.value) << c.text;
