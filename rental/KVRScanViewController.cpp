@@ -38,7 +38,10 @@ void KVRScanViewController::codeRead(const QString& text) {
         const QString scheme = url.scheme();
         if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
             !url.host().isEmpty()) {
-            Application::shared()->openURL(url);
+            Application::shared()->openURL(url, [](bool taken) {
+                if (!taken)
+                    DataService::alertMessage(QStringLiteral("无法打开该链接"));
+            });
             pop();
         } else {
             DataService::alertMessage(QStringLiteral("无法打开该链接"));

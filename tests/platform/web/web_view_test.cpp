@@ -1,7 +1,6 @@
 // The web view: only web addresses load; links clicked in a page go to the browser or are dropped.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -19,14 +18,7 @@ namespace {
 // Takes the http and https links handed to the desktop, so that no browser starts.
 class BrowserLinks : public LinkTaker {
 public:
-    BrowserLinks() {
-        for (const char* scheme : {"http", "https"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "take");
-    }
-    ~BrowserLinks() override {
-        for (const char* scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
+    BrowserLinks() : LinkTaker({"http", "https"}) {}
 };
 
 TEST(WebView, AcceptsOnlyHttpAndHttpsWithAHost) {
@@ -72,7 +64,8 @@ TEST(WebView, DISABLED_ClickedLinksLeaveForTheBrowserAndThePageStays) {
         const qsizetype before = opened.size() + dropped.size();
         ASSERT_TRUE(waitUntil([&] { return opened.size() + dropped.size() > before; }, 10000)) << id;
     }
-    EXPECT_EQ(taker.taken, (QList<QUrl>{QUrl("https://example.org/more"), QUrl("http://example.org/new")}));
+    ASSERT_TRUE(LinkTaker::settle());
+    EXPECT_EQ(taker.taken(), (QList<QUrl>{QUrl("https://example.org/more"), QUrl("http://example.org/new")}));
     ASSERT_EQ(dropped.size(), 2);
     EXPECT_EQ(dropped[0][0].toUrl(), QUrl("file:///etc/passwd"));
     EXPECT_EQ(dropped[1][0].toUrl().scheme(), "tarvelion");
