@@ -30,7 +30,7 @@ public:
                                          "read mode < \"$d/mode\"\n"
                                          "case \"$mode\" in 0|run) printf '%s\\n' \"$1\" >> \"$d/taken\";; esac\n"
                                          "if [ \"$mode\" = run ]; then\n"
-                                         "  while [ ! -e \"$d/stop\" ]; do sleep 0.05; done\n"
+                                         "  while [ -d \"$d\" ] && [ ! -e \"$d/stop\" ]; do sleep 0.05; done\n"
                                          "  exit 0\n"
                                          "fi\n"
                                          "exit \"$mode\"\n")
