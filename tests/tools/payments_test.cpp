@@ -183,7 +183,7 @@ TEST_F(PaymentsTest, PagesRefuseOrdersTheyDidNotOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto fields = c.fields;
-    fields.append({"returnUrl", c.path == "pay/card" ? kCardBack : kWalletBack});
+    fields.append(qMakePair(QString("returnUrl"), c.path == "pay/card" ? kCardBack : kWalletBack));
     const PageResult r = page(c.path, fields, true);
     EXPECT_EQ(r.status, 404);
     EXPECT_TRUE(r.location.isEmpty());
@@ -220,9 +220,9 @@ TEST_F(PaymentsTest, PagesRedirectOnlyToTheClientsOwnCallBackAddress) {
         c.card ? QList<QPair<QString, QString>>{{"tn", tn}} : QList<QPair<QString, QString>>{{"payInfo", payInfo}};
     for (const char* action : {"", "pay", "cancel"}) {
       auto fields = order;
-      fields.append({"returnUrl", c.returnUrl});
+      fields.append(qMakePair(QString("returnUrl"), c.returnUrl));
       if (*action)
-        fields.append({"action", action});
+        fields.append(qMakePair(QString("action"), QString(action)));
       const PageResult r = page(c.card ? "pay/card" : "pay/wallet", fields, true);
       EXPECT_EQ(r.status, 400) << action;
       EXPECT_TRUE(r.location.isEmpty()) << action;
