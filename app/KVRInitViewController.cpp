@@ -100,14 +100,29 @@ void KVRInitViewController::offerUpdate() {
 
 void KVRInitViewController::updateAlertAnswered(int tag, int index) {
     const bool upgrade = (tag == kWifiAlertTag && index == 0) || (tag == kMobileAlertTag && index == 1);
-    if (upgrade) {
-        const QUrl link = AppVersion::manifestLink(m_downloadUrl);
-        if (link.isEmpty())
-            qCWarning(lcApp) << "update offered without a web address to install from";
-        else
-            Application::shared()->openURL(link);
+    if (!upgrade) {
+        exitApplication();
+        return;
     }
-    exitApplication();
+    const QUrl link = AppVersion::manifestLink(m_downloadUrl);
+    if (link.isEmpty()) {
+        qCWarning(lcApp) << "update offered without a web address to install from";
+        updateNotHandedOver();
+        return;
+    }
+    QPointer<KVRInitViewController> self = this;
+    Application::shared()->openURL(link, [self](bool taken) {
+        if (taken)
+            Application::shared()->fadeOutAndTerminate(0);   // as exitApplication, with or without the screen
+        else if (self)
+            self->updateNotHandedOver();
+    });
+}
+
+void KVRInitViewController::updateNotHandedOver() {
+    // Exiting here would lock the member out at every start: go on as after a failed check.
+    DataService::alertMessage(QStringLiteral("无法打开下载链接"));
+    _initRootCtrl();
 }
 
 void KVRInitViewController::exitApplication() {

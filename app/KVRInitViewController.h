@@ -36,6 +36,8 @@ private:
     void showLoginStack();
     void offerUpdate();
     void updateAlertAnswered(int tag, int index);
+    // The installer link could not be handed over: toast and go on.
+    void updateNotHandedOver();
 
     QString m_appVersion;
     QString m_downloadUrl;

@@ -151,11 +151,13 @@ void KVRSettingViewController::upgrade() {
         return;
     }
     // Closing without a handed-over installer would leave the member with nothing.
-    if (!Application::shared()->openURL(link)) {
-        DataService::alertMessage(QStringLiteral("无法打开下载链接"));
-        return;
-    }
-    Application::shared()->fadeOutAndTerminate(kExitDelayMs);
+    Application::shared()->openURL(link, [](bool taken) {
+        if (!taken) {
+            DataService::alertMessage(QStringLiteral("无法打开下载链接"));
+            return;
+        }
+        Application::shared()->fadeOutAndTerminate(kExitDelayMs);
+    });
 }
 
 } // namespace kvr

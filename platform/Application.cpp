@@ -3,18 +3,53 @@
 #include "platform/Animations.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Settings.h"
 #include "platform/Window.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QProcess>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QTranslator>
 
 namespace kvr {
+
+namespace {
+const QString kPortal = QStringLiteral("portal");
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+
+QString opener() {
+    const QString configured = Settings::value(QString::fromLatin1(Application::OpenerKey)).trimmed();
+    if (!configured.isEmpty())
+        return configured;
+    // A sandbox has no xdg-open that reaches the desktop; its portal does.
+    const bool sandboxed = QFileInfo::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP");
+    return sandboxed ? kPortal : QStringLiteral("xdg-open");
+}
+
+// Hears the portal's answer to one OpenURI call: 0 is taken, anything else refused.
+class PortalRequest : public QObject {
+    Q_OBJECT
+public:
+    PortalRequest(std::function<void(bool)> answer, QObject* parent) : QObject(parent), m_answer(std::move(answer)) {}
+    void answer(bool taken) {
+        m_answer(taken);
+        deleteLater();
+    }
+public Q_SLOTS:
+    void response(uint code, const QVariantMap&) { answer(code == 0); }
+
+private:
+    std::function<void(bool)> m_answer;
+};
+} // namespace
 
 bool Application::installQtTranslations() {
     auto* app = QCoreApplication::instance();
@@ -119,11 +154,96 @@ void Application::setApplicationIconBadgeNumber(int n) {
     Q_EMIT badgeNumberChanged(m_badge);
 }
 
-bool Application::openURL(const QUrl& url) {
-    const bool handled = QDesktopServices::openUrl(url);
-    qCInfo(lcApp) << "open link" << url.scheme() << url.host() << handled;
-    Q_EMIT urlOpened(url, handled);
-    return handled;
+void Application::openURL(const QUrl& url, std::function<void(bool taken)> completion) {
+    ++m_handOvers;
+    // One answer per hand-over, whichever comes first: the opener's end, its
+    // failure to start, the portal's answer or the grace.
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [this, url, completion = std::move(completion), answered](bool taken) {
+        if (*answered)
+            return;
+        *answered = true;
+        --m_handOvers;
+        qCInfo(lcApp) << "link hand-over" << url.scheme() << url.host() << (taken ? "taken" : "refused");
+        Q_EMIT urlOpened(url, taken);
+        if (completion)
+            completion(taken);
+    };
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        QMetaObject::invokeMethod(this, [answer] { answer(false); }, Qt::QueuedConnection);
+        return;
+    }
+    const QString program = opener();
+    if (program == kPortal)
+        handOverToPortal(url, std::move(answer));
+    else
+        handOverWithProgram(url, program, std::move(answer));
+}
+
+void Application::handOverWithProgram(const QUrl& url, const QString& program, std::function<void(bool)> answer) {
+    auto* process = new QProcess(this);
+    process->setProgram(program);
+    // A valid link with a scheme never starts with '-', so it is never read as an option.
+    process->setArguments({QString::fromLatin1(url.toEncoded())});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    auto* grace = new Timer(process);
+    connect(grace, &Timer::timeout, process, [answer] { answer(true); });
+    connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
+        if (code != 0 || status != QProcess::NormalExit)
+            qCInfo(lcApp) << "link opener ended with" << code << (status == QProcess::NormalExit ? "" : "(crashed)");
+        answer(status == QProcess::NormalExit && code == 0);
+        process->deleteLater();
+    });
+    // Queued: a failed start may be reported inside start().
+    connect(
+        process, &QProcess::errorOccurred, process,
+        [process, answer](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;   // a crash ends in finished
+            qCWarning(lcApp) << "link opener could not start:" << process->program();
+            answer(false);
+            process->deleteLater();
+        },
+        Qt::QueuedConnection);
+    grace->start(HandOverGraceMs, false);
+    process->start();
+}
+
+void Application::handOverToPortal(const QUrl& url, std::function<void(bool)> answer) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    auto* request = new PortalRequest(std::move(answer), this);
+    if (!bus.isConnected()) {
+        qCWarning(lcApp) << "link hand-over: no session bus for the portal";
+        QMetaObject::invokeMethod(request, [request] { request->answer(false); }, Qt::QueuedConnection);
+        return;
+    }
+    // The request's path is known before the call (handle_token), so its
+    // answer cannot come before we listen.
+    static quint64 serial = 0;
+    const QString token = QStringLiteral("kvr%1").arg(++serial);
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    bus.connect(kPortalService, path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+                request, SLOT(response(uint, QVariantMap)));
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                       QStringLiteral("org.freedesktop.portal.OpenURI"),
+                                                       QStringLiteral("OpenURI"));
+    call << QString() << QString::fromLatin1(url.toEncoded())
+         << QVariantMap{{QStringLiteral("handle_token"), token}};
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), request);
+    connect(watcher, &QDBusPendingCallWatcher::finished, request, [request](QDBusPendingCallWatcher* w) {
+        if (w->isError()) {
+            qCWarning(lcApp) << "link hand-over: the portal refused:" << w->error().name();
+            request->answer(false);
+        }
+    });
+    // The portal may ask the member which program to use: no answer within the grace counts as taken.
+    auto* grace = new Timer(request);
+    connect(grace, &Timer::timeout, request, [request] { request->answer(true); });
+    grace->start(HandOverGraceMs, false);
 }
 
 void Application::terminate(int status) {
@@ -154,3 +274,5 @@ void Application::fadeOutAndTerminate(int delayMs) {
 }
 
 } // namespace kvr
+
+#include "Application.moc"

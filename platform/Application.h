@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
 
 namespace kvr {
 
@@ -30,9 +31,21 @@ public:
     // Shown in the window title and, where the desktop has one, on the launcher.
     void setApplicationIconBadgeNumber(int n);
 
-    // Hands a link to the desktop's handler for its scheme; false when no
-    // handler took it.
-    bool openURL(const QUrl& url);
+    // Setting: the program that hands a link to the desktop (it gets the link
+    // as its one argument), or "portal" for the desktop portal. Default: the
+    // portal inside a sandbox, else xdg-open.
+    static constexpr const char* OpenerKey = "links/opener";
+    // How long an opener may run before the link counts as taken: an opener
+    // may wait for the program it started.
+    static constexpr int HandOverGraceMs = 2000;
+
+    // Hands a link to the desktop. The completion (and urlOpened) runs later
+    // on the main thread: taken on the opener's exit 0 or while it still runs
+    // after the grace; refused on any other exit, a failed start or the
+    // portal's refusal.
+    void openURL(const QUrl& url, std::function<void(bool taken)> completion = {});
+    // Hand-overs whose answer is not known yet.
+    int handOversRunning() const { return m_handOvers; }
 
     // Qt's own texts (dialogs, context menus) in Chinese, as the rest of the
     // interface; false when the translations are not installed.
@@ -63,10 +76,13 @@ private:
     Application();
     QPointer<Window> m_window;
     QPointer<QObject> m_delegate;
+    void handOverWithProgram(const QUrl& url, const QString& program, std::function<void(bool)> answer);
+    void handOverToPortal(const QUrl& url, std::function<void(bool)> answer);
     int m_badge = 0;
     // The key window is minimised or hidden since it was last shown.
     bool m_away = false;
     bool m_screenSaverOn = false;
+    int m_handOvers = 0;
 };
 
 } // namespace kvr

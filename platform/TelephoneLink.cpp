@@ -31,8 +31,12 @@ void TelephoneLink::call(const QString& number) {
     }
     auto* alert = new AlertView(QStringLiteral("提示"), QStringLiteral("拨打 %1？").arg(number),
                                 {QStringLiteral("取消"), QStringLiteral("确定")}, [link](int index) {
-                                    if (index == 1 && !Application::shared()->openURL(link))
-                                        DMCAlertCenter::defaultCenter()->postAlertWithMessage(noHandlerText());
+                                    if (index != 1)
+                                        return;
+                                    Application::shared()->openURL(link, [](bool taken) {
+                                        if (!taken)
+                                            DMCAlertCenter::defaultCenter()->postAlertWithMessage(noHandlerText());
+                                    });
                                 });
     alert->show();
 }

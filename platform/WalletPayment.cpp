@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "platform/Application.h"
 
@@ -24,18 +26,56 @@ QString queryValue(const QString& v) {
     return QString::fromLatin1(QUrl::toPercentEncoding(v));
 }
 
-bool open(const QUrl& url) {
-    if (url.isEmpty())
-        return false;
-    return Application::shared()->openURL(url);
+const QString kState = QStringLiteral("state");
+
+// A checkout's one-use value: 128 bits from the system's generator, as hex.
+QString freshState() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
+
+QString returnAddress(const QString& scheme, const char* host, const QString& state) {
+    return QStringLiteral("%1://%2/?%3=%4").arg(scheme, QLatin1String(host), kState, state);
+}
+
+QString stateOf(const QUrl& url) {
+    return QUrlQuery(url).queryItemValue(kState, QUrl::FullyDecoded);
+}
+
+void answerLater(const CheckoutOpened& opened, bool ok) {
+    if (opened)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [opened, ok] { opened(ok); }, Qt::QueuedConnection);
+}
+
+// Opens a checkout page; a page not opened ends its checkout, so no result counts for it.
+template <typename Pending>
+void open(const QUrl& url, QHash<QString, Pending>& pending, const QString& state, CheckoutOpened opened) {
+    if (url.isEmpty()) {
+        pending.remove(state);
+        answerLater(opened, false);
+        return;
+    }
+    Application::shared()->openURL(url, [&pending, state, opened](bool taken) {
+        if (!taken)
+            pending.remove(state);
+        if (opened)
+            opened(taken);
+    });
+}
+
+QHash<QString, QString>& pendingWallets() {   // state -> orderNo
+    static QHash<QString, QString> pending;
+    return pending;
 }
 
 struct PendingCard {
+    QString tn;
     QPointer<QObject> owner;
     CardPaymentDelegate* delegate = nullptr;
 };
 
-QHash<QString, PendingCard>& pendingCards() {
+QHash<QString, PendingCard>& pendingCards() {   // state -> transaction
     static QHash<QString, PendingCard> pending;
     return pending;
 }
@@ -58,12 +98,22 @@ QUrl checkoutUrl(const char* key, const QString& fallbackPath, const QList<QPair
     return url;
 }
 
-bool WalletPayment::payOrder(const QString& payInfo, const QString& scheme, Callback completion) {
-    Q_UNUSED(completion)
-    if (payInfo.isEmpty())
-        return false;
-    return open(checkoutUrl(WalletPayment::CheckoutUrlKey, QStringLiteral("pay/wallet"),
-                            {{QStringLiteral("payInfo"), payInfo}, {QStringLiteral("scheme"), scheme}}));
+void WalletPayment::payOrder(const QString& payInfo, const QString& scheme, CheckoutOpened opened) {
+    const QString orderNo = QUrlQuery(payInfo).queryItemValue(QStringLiteral("orderNo"), QUrl::FullyDecoded);
+    if (orderNo.isEmpty()) {
+        answerLater(opened, false);
+        return;
+    }
+    const QString state = freshState();
+    pendingWallets().insert(state, orderNo);
+    open(checkoutUrl(WalletPayment::CheckoutUrlKey, QStringLiteral("pay/wallet"),
+                     {{QStringLiteral("payInfo"), payInfo},
+                      {QStringLiteral("returnUrl"), returnAddress(scheme, "safepay", state)}}),
+         pendingWallets(), state, std::move(opened));
+}
+
+int WalletPayment::pendingCount() {
+    return int(pendingWallets().size());
 }
 
 QVariantMap WalletPayment::resultFromUrl(const QUrl& url) {
@@ -74,41 +124,59 @@ QVariantMap WalletPayment::resultFromUrl(const QUrl& url) {
     return out;
 }
 
-void WalletPayment::processOrderWithPaymentResult(const QUrl& url, Callback callback) {
-    callBackLater(resultFromUrl(url), std::move(callback));
+bool WalletPayment::processOrderWithPaymentResult(const QUrl& url, Callback callback) {
+    const QVariantMap result = resultFromUrl(url);
+    const auto it = pendingWallets().constFind(stateOf(url));
+    if (it == pendingWallets().constEnd() || *it != result.value(QStringLiteral("orderNo")).toString()) {
+        qCWarning(lcApp) << "wallet result ignored: not the value and order of a pending checkout";
+        return false;
+    }
+    pendingWallets().erase(it);
+    callBackLater(result, std::move(callback));
+    return true;
 }
 
 void WalletPayment::processAuthResult(const QUrl& url, Callback callback) {
     callBackLater(resultFromUrl(url), std::move(callback));
 }
 
-bool CardPayment::startPay(const QString& tn, const QString& mode, QWidget* presenter, CardPaymentDelegate* delegate) {
+void CardPayment::startPay(const QString& tn, const QString& scheme, const QString& mode, QWidget* presenter,
+                           CardPaymentDelegate* delegate, CheckoutOpened opened) {
     Q_UNUSED(presenter)   // the page shows in the browser, over nothing of ours
     auto* owner = dynamic_cast<QObject*>(delegate);
+    // A transaction whose delegate is gone has no one to tell.
+    pendingCards().removeIf([](const auto& it) { return !it.value().owner; });
     // A number still waiting for a live delegate is not started twice.
-    if (tn.isEmpty() || !owner || pendingCards().value(tn).owner)
-        return false;
-    if (!open(checkoutUrl(CardPayment::CheckoutUrlKey, QStringLiteral("pay/card"),
-                          {{QStringLiteral("tn"), tn}, {QStringLiteral("mode"), mode}})))
-        return false;
-    pendingCards().insert(tn, PendingCard{owner, delegate});
-    return true;
+    const auto& pending = pendingCards();
+    const bool waiting = std::any_of(pending.cbegin(), pending.cend(),
+                                     [&tn](const PendingCard& c) { return c.tn == tn; });
+    if (tn.isEmpty() || !owner || waiting) {
+        answerLater(opened, false);
+        return;
+    }
+    const QString state = freshState();
+    pendingCards().insert(state, PendingCard{tn, owner, delegate});
+    open(checkoutUrl(CardPayment::CheckoutUrlKey, QStringLiteral("pay/card"),
+                     {{QStringLiteral("tn"), tn},
+                      {QStringLiteral("mode"), mode},
+                      {QStringLiteral("returnUrl"), returnAddress(scheme, "cardpay", state)}}),
+         pendingCards(), state, std::move(opened));
 }
 
 bool CardPayment::handlePaymentResult(const QUrl& url) {
     const QUrlQuery query(url);
     const QString tn = query.queryItemValue(QStringLiteral("tn"), QUrl::FullyDecoded);
     const QString result = query.queryItemValue(QStringLiteral("result"), QUrl::FullyDecoded);
-    const auto it = pendingCards().constFind(tn);
-    if (tn.isEmpty() || result.isEmpty() || it == pendingCards().constEnd()) {
-        qCInfo(lcApp) << "card result ignored: no pending transaction" << url.scheme() << url.host();
+    const auto it = pendingCards().constFind(stateOf(url));
+    if (result.isEmpty() || it == pendingCards().constEnd() || it->tn != tn) {
+        qCWarning(lcApp) << "card result ignored: not the value and tn of a pending transaction";
         return false;
     }
-    const PendingCard pending = *it;
+    const PendingCard pendingCard = *it;
     pendingCards().erase(it);
-    if (!pending.owner)
+    if (!pendingCard.owner)
         return false;
-    pending.delegate->cardPaymentResult(tn, result);
+    pendingCard.delegate->cardPaymentResult(tn, result);
     return true;
 }
 

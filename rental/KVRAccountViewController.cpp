@@ -218,13 +218,19 @@ void KVRAccountViewController::sendOrder(const Params& params, qint64 cents, boo
                 DataService::alertMessage(QStringLiteral("订单生成失败"));
                 return;
             }
-            const bool opened = card ? CardPayment::startPay(number, QStringLiteral("00"), self, self)
-                                     : WalletPayment::payOrder(payInfo, kScheme, {});
-            if (!opened) {
-                DataService::alertMessage(QStringLiteral("无法打开支付页面"));
-                return;
-            }
+            // Pending from now: a result may come back while the opener still waits for the browser.
             (card ? self->m_cardOrders : self->m_walletOrders).insert(number, cents);
+            auto opened = [self, number, card](bool ok) {
+                if (ok)
+                    return;
+                if (self)
+                    (card ? self->m_cardOrders : self->m_walletOrders).remove(number);
+                DataService::alertMessage(QStringLiteral("无法打开支付页面"));
+            };
+            if (card)
+                CardPayment::startPay(number, kScheme, QStringLiteral("00"), self, self, opened);
+            else
+                WalletPayment::payOrder(payInfo, kScheme, opened);
         });
 }
 

@@ -26,7 +26,10 @@ void KVRScanViewController::codeRead(const QString& text) {
         pop();
         return;
     case ScanCode::Link:
-        Application::shared()->openURL(code.url);
+        Application::shared()->openURL(code.url, [](bool taken) {
+            if (!taken)
+                DataService::alertMessage(QStringLiteral("无法打开该链接"));
+        });
         pop();
         return;
     case ScanCode::BadLink:

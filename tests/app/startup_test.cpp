@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QUrlQuery>
 
+#include "LinkTaker.h"
 #include "ServiceTest.h"
 #include "app/core/DataService.h"
 #include "app/account/KVRDeviceViewController.h"
@@ -16,6 +18,7 @@
 #include "platform/Settings.h"
 #include "platform/NavigationController.h"
 #include "platform/UserDefaults.h"
+#include "platform/WalletPayment.h"
 #include "platform/Widgets.h"
 
 using namespace kvr;
@@ -116,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the update offer ------------------------------------------------------
 
+constexpr int kOpenerMissing = -1;
+constexpr int kOpenerRunning = -2;   // still running after the grace
+
 struct OfferCase {
     const char* name;
     Reachability::Kind kind;
@@ -123,15 +129,24 @@ struct OfferCase {
     int tag;
     const char* press;
     const char* downloadUrl;
-    const char* opened;   // "" = nothing opened
+    const char* opened;   // "" = nothing handed over
+    int openerExit;       // or kOpenerMissing, kOpenerRunning
+    bool exits;           // else toasts and goes on as after a failed check
 };
 
 void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateOffer : public StartupTest, public testing::WithParamInterface<OfferCase> {};
 
-TEST_P(UpdateOffer, OpensTheManifestOnlyForAWebAddressThenFadesAndEnds) {
+TEST_P(UpdateOffer, EndsAfterATakenHandOverElseToastsAndGoesOn) {
     const OfferCase& c = GetParam();
+    LinkTaker links({"itms-services"});
+    if (c.openerExit == kOpenerRunning)
+        links.keepRunning();
+    else
+        links.answerWith(std::max(c.openerExit, 0));
+    if (c.openerExit == kOpenerMissing)
+        Settings::setOverride(Application::OpenerKey, "/nonexistent/xdg-open");
     Reachability::setKindOverride(c.kind);
     fake.answerCmd("30001", version("9.0", QString::fromUtf8(c.downloadUrl)));
     QSignalSpy opened(Application::shared(), &Application::urlOpened);
@@ -142,13 +157,29 @@ TEST_P(UpdateOffer, OpensTheManifestOnlyForAWebAddressThenFadesAndEnds) {
     EXPECT_EQ(topAlert()->buttonTitles(), c.buttons);
     EXPECT_EQ(topAlert()->tag(), c.tag);
     ASSERT_TRUE(pressAlertButton(QString::fromUtf8(c.press)));
+    if (c.openerExit == kOpenerRunning) {
+        ASSERT_TRUE(waitUntil([&] { return links.takenTexts().size() == 1; }));
+        EXPECT_EQ(window()->windowOpacity(), 1.0) << "nothing before the grace";
+        advance(Application::HandOverGraceMs);
+    }
+    ASSERT_TRUE(LinkTaker::settle());
 
     if (QByteArray(c.opened).isEmpty()) {
         EXPECT_EQ(opened.count(), 0);
     } else {
         ASSERT_EQ(opened.count(), 1);
         EXPECT_EQ(opened.first().first().toUrl().toString(QUrl::FullyEncoded), QString::fromUtf8(c.opened));
+        EXPECT_EQ(opened.first().at(1).toBool(), c.exits);
     }
+    if (!c.exits) {
+        EXPECT_EQ(toasts(), QStringList{"无法打开下载链接"});
+        EXPECT_TRUE(waitUntil([] { return loginRoot() != nullptr; })) << "the root is chosen as after a failed check";
+        advance(3000);
+        EXPECT_EQ(ended.count(), 0);
+        EXPECT_EQ(window()->windowOpacity(), 1.0);
+        return;
+    }
+    EXPECT_TRUE(toasts().isEmpty());
     // The window fades for a second before the application ends.
     EXPECT_EQ(window()->windowOpacity(), 0.0);
     advance(999);
@@ -158,24 +189,34 @@ TEST_P(UpdateOffer, OpensTheManifestOnlyForAWebAddressThenFadesAndEnds) {
     EXPECT_EQ(ended.first().first().toInt(), 0);
 }
 
+const char* const kWifiManifest =
+    "itms-services://?action=download-manifest&url=https%3A%2F%2Fdl.example.com%2Fkvr%2Fmanifest.plist%3Fv%3D9%26x%3Da%20b";
+const char* const kMobileManifest = "itms-services://?action=download-manifest&url=http%3A%2F%2Fdl.example.com%2Fm.plist";
+
 INSTANTIATE_TEST_SUITE_P(
     Offers, UpdateOffer,
     testing::Values(
         OfferCase{"WifiConfirms", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
-                  "https://dl.example.com/kvr/manifest.plist?v=9&x=a b",
-                  "itms-services://?action=download-manifest&url=https%3A%2F%2Fdl.example.com%2Fkvr%2Fmanifest.plist%3Fv%3D9%26x%3Da%20b"},
+                  "https://dl.example.com/kvr/manifest.plist?v=9&x=a b", kWifiManifest, 0, true},
         OfferCase{"MobileUpgrades", Reachability::Kind::Mobile, {"稍后升级", "升级"}, 200, "升级",
-                  "http://dl.example.com/m.plist",
-                  "itms-services://?action=download-manifest&url=http%3A%2F%2Fdl.example.com%2Fm.plist"},
+                  "http://dl.example.com/m.plist", kMobileManifest, 0, true},
         OfferCase{"MobileLater", Reachability::Kind::Mobile, {"稍后升级", "升级"}, 200, "稍后升级",
-                  "http://dl.example.com/m.plist", ""},
+                  "http://dl.example.com/m.plist", "", 0, true},
         OfferCase{"UnknownNetworkAsksLikeMobile", Reachability::Kind::Unknown, {"稍后升级", "升级"}, 200, "升级",
-                  "http://dl.example.com/m.plist",
-                  "itms-services://?action=download-manifest&url=http%3A%2F%2Fdl.example.com%2Fm.plist"},
-        OfferCase{"NotAWebAddress", Reachability::Kind::WiFi, {"确定"}, 100, "确定", "file:///etc/passwd", ""},
-        OfferCase{"InjectedQuery", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
-                  "x&action=evil", ""},
-        OfferCase{"NoAddress", Reachability::Kind::WiFi, {"确定"}, 100, "确定", "", ""}),
+                  "http://dl.example.com/m.plist", kMobileManifest, 0, true},
+        OfferCase{"OpenerStillRunning", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
+                  "https://dl.example.com/kvr/manifest.plist?v=9&x=a b", kWifiManifest, kOpenerRunning, true},
+        OfferCase{"NoHandler", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
+                  "https://dl.example.com/kvr/manifest.plist?v=9&x=a b", kWifiManifest, 3, false},
+        OfferCase{"OpenerUsageError", Reachability::Kind::Mobile, {"稍后升级", "升级"}, 200, "升级",
+                  "http://dl.example.com/m.plist", kMobileManifest, 1, false},
+        OfferCase{"OpenerActionFailed", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
+                  "http://dl.example.com/m.plist", kMobileManifest, 4, false},
+        OfferCase{"OpenerMissing", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
+                  "http://dl.example.com/m.plist", kMobileManifest, kOpenerMissing, false},
+        OfferCase{"NotAWebAddress", Reachability::Kind::WiFi, {"确定"}, 100, "确定", "file:///etc/passwd", "", 0, false},
+        OfferCase{"InjectedQuery", Reachability::Kind::WiFi, {"确定"}, 100, "确定", "x&action=evil", "", 0, false},
+        OfferCase{"NoAddress", Reachability::Kind::WiFi, {"确定"}, 100, "确定", "", "", 0, false}),
     [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
 // ---- launch ----------------------------------------------------------------
@@ -339,22 +380,35 @@ TEST_F(StartupTest, TheLoginScreenKeepsWhatTheMemberTypedAcrossAChangeOfFocus) {
 
 // ---- link call-backs -------------------------------------------------------
 
-TEST_F(StartupTest, WalletLinksPostThePaymentResultOtherHostsPostNothing) {
+TEST_F(StartupTest, WalletLinksPostOnlyAPendingCheckoutsResultOtherHostsPostNothing) {
+    LinkTaker pages({"http"});
     QSignalSpy paid(app, &AppDelegate::paySucceedNOtifi);
-    EXPECT_FALSE(app->openURL(QUrl("Tarvelion://safepay/?resultStatus=9000&memo=%E6%88%90%E5%8A%9F"), "wallet"));
+    WalletPayment::payOrder("orderNo=N1&totalFee=1.00&sign=x", "tarvelion", {});
+    ASSERT_TRUE(LinkTaker::settle());
+    const QString back = QUrlQuery(pages.taken().value(0)).queryItemValue("returnUrl", QUrl::FullyDecoded);
+    ASSERT_TRUE(back.startsWith("tarvelion://safepay/?state=")) << back.toStdString();
+
+    EXPECT_FALSE(app->openURL(QUrl("Tarvelion://safepay/?resultStatus=9000&orderNo=N1"), "wallet"));
+    processEvents(100);
+    EXPECT_EQ(paid.count(), 0) << "no value: a forged result";
+    EXPECT_EQ(WalletPayment::pendingCount(), 1);
+
+    EXPECT_FALSE(app->openURL(QUrl(back + "&resultStatus=9000&orderNo=N1&memo=%E6%88%90%E5%8A%9F"), "wallet"));
     ASSERT_TRUE(waitUntil([&] { return paid.count() == 1; }));
     const QVariantMap result = paid.first().first().toMap();
     EXPECT_EQ(result.value("resultStatus").toString(), "9000");
     EXPECT_EQ(result.value("memo").toString(), "成功");
+    EXPECT_EQ(WalletPayment::pendingCount(), 0);
 
     app->openURL(QUrl("Tarvelion://platformapi/?resultStatus=9000&auth_code=X"), "wallet");
     ASSERT_TRUE(waitUntil([&] { return paid.count() == 2; }));
     EXPECT_TRUE(paid.at(1).first().toMap().isEmpty());
 
     app->openURL(QUrl("Tarvelion://share/?resultStatus=9000"), "other");
+    app->openURL(QUrl(back + "&resultStatus=9000&orderNo=N1"), "wallet");
     EXPECT_FALSE(app->handleOpenURL(QUrl("Tarvelion://safepay/?resultStatus=9000")));
     processEvents(100);
-    EXPECT_EQ(paid.count(), 2);
+    EXPECT_EQ(paid.count(), 2) << "a value is used once";
 }
 
 } // namespace

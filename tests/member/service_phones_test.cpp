@@ -13,7 +13,6 @@
 #include "platform/TelephoneLink.h"
 #include "platform/Widgets.h"
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QLocale>
 #include <cmath>
@@ -46,11 +45,6 @@ protected:
         signIn();
         app->bmkUserLocation = LocationFix{kHere, std::nullopt, Clock::now()};
     }
-    void TearDown() override {
-        QDesktopServices::unsetUrlHandler("tel");
-        ServiceTest::TearDown();
-    }
-
     void open() {
         screen = new KVROneKeyPhoneViewController;
         nav = new NavigationController(screen);
@@ -147,8 +141,7 @@ TEST_F(ServicePhonesTest, NoDistanceWithoutAFixOrAReadablePosition) {
 
 TEST_F(ServicePhonesTest, ATapAsksBeforeTheCall) {
     fake.answerCmd("40001", points({pointAt("鼓楼", 100, "025-84561234"), pointAt("内线", 100, "转8001")}));
-    LinkTaker links;
-    QDesktopServices::setUrlHandler("tel", &links, "take");
+    LinkTaker links({"tel"});
     open();
     loaded();
     const struct {
@@ -163,7 +156,7 @@ TEST_F(ServicePhonesTest, ATapAsksBeforeTheCall) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        links.taken.clear();
+        links.clear();
         clearToasts();
         ASSERT_TRUE(click(row(c.row)));
         ASSERT_EQ(topAlert() != nullptr, !c.press.isEmpty());
@@ -171,6 +164,7 @@ TEST_F(ServicePhonesTest, ATapAsksBeforeTheCall) {
             EXPECT_TRUE(topAlert()->message().contains("025-84561234"));
             ASSERT_TRUE(pressAlertButton(c.press));
         }
+        ASSERT_TRUE(LinkTaker::settle());
         EXPECT_EQ(links.takenTexts(), c.links);
         EXPECT_EQ(toasts(), c.toasts);
     }

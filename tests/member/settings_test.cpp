@@ -4,7 +4,6 @@
 // later; a refused or unusable link keeps the application running.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QSignalSpy>
 
 #include "LinkTaker.h"
@@ -43,10 +42,6 @@ protected:
             fake.answerCmd(cmd, Reply::ok(QJsonObject{{"list", QJsonArray()}}));
         clearToasts();
     }
-    void TearDown() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("itms-services"));
-        ServiceTest::TearDown();
-    }
     // The Me tab's stack with the settings pushed, given that card type
     // (std::nullopt: the Me tab had no record to hand over).
     KVRSettingViewController* openSettings(std::optional<QString> cardType = QString()) {
@@ -69,10 +64,8 @@ protected:
         ASSERT_TRUE(waitForCommand("30001", sent + 1));
         ASSERT_TRUE(waitUntil([] { return !toasts().isEmpty() || topAlert(); }));
     }
-    void takeLinks() { QDesktopServices::setUrlHandler(QStringLiteral("itms-services"), &links, "take"); }
-
     NavigationController* nav = nullptr;
-    LinkTaker links;
+    LinkTaker links{{"itms-services"}};
 };
 
 TEST_F(SettingsTest, RowsInOrderWithTheVersionAndTheInspectionRowOnlyForTheStaffCard) {
@@ -265,15 +258,15 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- the upgrade ------------------------------------------------------------
 
 TEST_F(SettingsTest, UpgradeHandsOverTheEncodedLinkAndExitsOnceTwoSecondsLater) {
-    takeLinks();
     fake.answerCmd("30001", version("999"));
     QSignalSpy opened(Application::shared(), &Application::urlOpened);
     QSignalSpy ended(Application::shared(), &Application::terminating);
     auto* s = openSettings();
     check(s);
     ASSERT_TRUE(pressAlertButton("升级"));
-    ASSERT_EQ(links.taken.size(), 1);
-    EXPECT_EQ(links.taken.first().toString(QUrl::FullyEncoded),
+    ASSERT_TRUE(LinkTaker::settle());
+    ASSERT_EQ(links.takenTexts().size(), 1);
+    EXPECT_EQ(links.takenTexts().first(),
               "itms-services://?action=download-manifest&url="
               "https%3A%2F%2Fdl.example.com%2Fkvr%2Fmanifest.plist%3Fv%3D2%26x%3Da%20b");
     ASSERT_EQ(opened.size(), 1);
@@ -291,33 +284,51 @@ TEST_F(SettingsTest, UpgradeHandsOverTheEncodedLinkAndExitsOnceTwoSecondsLater) 
     EXPECT_TRUE(toasts().isEmpty()) << qPrintable(toasts().join(","));
 }
 
+TEST_F(SettingsTest, AnOpenerStillRunningAfterTwoSecondsHasTakenTheLink) {
+    links.keepRunning();
+    fake.answerCmd("30001", version("999"));
+    QSignalSpy ended(Application::shared(), &Application::terminating);
+    auto* s = openSettings();
+    check(s);
+    ASSERT_TRUE(pressAlertButton("升级"));
+    ASSERT_TRUE(waitUntil([&] { return links.takenTexts().size() == 1; })) << "the opener runs";
+    advance(1999);
+    EXPECT_EQ(Application::shared()->handOversRunning(), 1);
+    advance(1);
+    EXPECT_EQ(Application::shared()->handOversRunning(), 0);
+    advance(2000);
+    EXPECT_EQ(ended.size(), 1) << "exits as after an opener's exit 0";
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
 TEST_F(SettingsTest, ARefusedOrUnusableLinkToastsAndTheApplicationStays) {
     const struct {
         const char* name;
-        bool handler;
+        int openerExit;   // -1: the opener is missing
         const char* downloadUrl;
         const char* toast;
     } cases[] = {
-        {"no handler for the link", false, "https://dl.example.com/m.plist", "无法打开下载链接"},
-        {"not a web address", true, "file:///etc/passwd", "下载地址无效，无法升级"},
-        {"no host", true, "https:///m.plist", "下载地址无效，无法升级"},
-        {"injected query", true, "x&action=evil", "下载地址无效，无法升级"},
-        {"empty", true, "", "下载地址无效，无法升级"},
+        {"no handler for the link", 3, "https://dl.example.com/m.plist", "无法打开下载链接"},
+        {"opener failed", 1, "https://dl.example.com/m.plist", "无法打开下载链接"},
+        {"opener missing", -1, "https://dl.example.com/m.plist", "无法打开下载链接"},
+        {"not a web address", 0, "file:///etc/passwd", "下载地址无效，无法升级"},
+        {"no host", 0, "https:///m.plist", "下载地址无效，无法升级"},
+        {"injected query", 0, "x&action=evil", "下载地址无效，无法升级"},
+        {"empty", 0, "", "下载地址无效，无法升级"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.handler)
-            takeLinks();
-        else
-            QDesktopServices::unsetUrlHandler(QStringLiteral("itms-services"));
-        links.taken.clear();
+        links.answerWith(std::max(c.openerExit, 0));
+        Settings::setOverride(Application::OpenerKey, c.openerExit < 0 ? "/nonexistent/xdg-open" : links.program());
+        links.clear();
         clearToasts();
         fake.answerCmd("30001", version("999", c.downloadUrl));
         QSignalSpy ended(Application::shared(), &Application::terminating);
         auto* s = openSettings();
         check(s);
         ASSERT_TRUE(pressAlertButton("升级"));
-        EXPECT_TRUE(links.taken.isEmpty());
+        ASSERT_TRUE(LinkTaker::settle());
+        EXPECT_TRUE(links.takenTexts().isEmpty());
         EXPECT_EQ(toasts(), QStringList{c.toast});
         advance(3000);
         EXPECT_EQ(ended.size(), 0);
@@ -327,7 +338,6 @@ TEST_F(SettingsTest, ARefusedOrUnusableLinkToastsAndTheApplicationStays) {
 }
 
 TEST_F(SettingsTest, CancelLeavesEverythingAsItWas) {
-    takeLinks();
     fake.answerCmd("30001", version("999"));
     QSignalSpy ended(Application::shared(), &Application::terminating);
     auto* s = openSettings();
@@ -336,7 +346,7 @@ TEST_F(SettingsTest, CancelLeavesEverythingAsItWas) {
     processEvents(20);
     EXPECT_EQ(topAlert(), nullptr);
     advance(3000);
-    EXPECT_TRUE(links.taken.isEmpty());
+    EXPECT_TRUE(links.takenTexts().isEmpty());
     EXPECT_EQ(ended.size(), 0);
     EXPECT_EQ(nav->topViewController(), s);
     EXPECT_TRUE(toasts().isEmpty());

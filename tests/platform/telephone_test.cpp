@@ -3,7 +3,6 @@
 // desktop that takes no tel: links.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QSignalSpy>
 
 #include "LinkTaker.h"
@@ -56,9 +55,8 @@ TEST(TelephoneLink, TheMemberIsAskedBeforeTheDesktopDials) {
     window();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LinkTaker links;
-        if (c.handler)
-            QDesktopServices::setUrlHandler("tel", &links, "take");
+        // Without a handler the opener takes no tel: links.
+        LinkTaker links(c.handler ? QStringList{"tel"} : QStringList{"http"});
         clearToasts();
         TelephoneLink::call(c.number);
         ASSERT_EQ(topAlert() != nullptr, !c.press.isEmpty());
@@ -67,9 +65,9 @@ TEST(TelephoneLink, TheMemberIsAskedBeforeTheDesktopDials) {
             EXPECT_TRUE(topAlert()->message().contains(c.number));
             ASSERT_TRUE(pressAlertButton(c.press));
         }
+        ASSERT_TRUE(LinkTaker::settle());
         EXPECT_EQ(links.takenTexts(), c.links);
         EXPECT_EQ(toasts(), c.toasts);
-        QDesktopServices::unsetUrlHandler("tel");
     }
 }
 

@@ -2,9 +2,9 @@
 // results that come back through the client's links.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QUrlQuery>
 
+#include "LinkTaker.h"
 #include "ServiceTest.h"
 #include "platform/ActivityOverlay.h"
 #include "platform/NavigationController.h"
@@ -17,15 +17,6 @@
 using namespace kvr;
 using namespace kvr::test;
 using Reply = kvr::test::Answer;
-
-// Takes the checkout pages as the desktop's browser would.
-class PageTaker : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> taken;
-public Q_SLOTS:
-    void take(const QUrl& url) { taken.append(url); }
-};
 
 namespace {
 
@@ -44,12 +35,7 @@ public:   // the amount cases fill the screen through a fixture pointer
     void SetUp() override {
         ServiceTest::SetUp();
         signIn();
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &pages, "take");
         fake.answerCmd("20002", balanceAnswer("123.45"));
-    }
-    void TearDown() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        ServiceTest::TearDown();
     }
     // A fresh account screen pushed on a stack of its own.
     KVRAccountViewController* open(bool waitForBalance = true) {
@@ -79,6 +65,12 @@ public:   // the amount cases fill the screen through a fixture pointer
         ASSERT_TRUE(click(b));
         ASSERT_TRUE(waitForCommand(cmd, sent + 1));
         settle();
+        ASSERT_TRUE(LinkTaker::settle());
+        processEvents(20);
+    }
+    // The call-back address the nth checkout page was handed.
+    QString returnAddress(int page) {
+        return QUrlQuery(pages.taken().value(page)).queryItemValue("returnUrl", QUrl::FullyDecoded);
     }
     QString lastFee(const char* cmd) { return fake.commands(cmd).last().json["totalFee"].toString(); }
     // A link of the client's scheme, as the browser hands it back; waits for its effect.
@@ -88,7 +80,8 @@ public:   // the amount cases fill the screen through a fixture pointer
         settle();
     }
 
-    PageTaker pages;
+    // The desktop's browser takes the checkout pages.
+    LinkTaker pages{{"http"}};
     NavigationController* nav = nullptr;
     KVRAccountViewController* account = nullptr;
 };
@@ -217,6 +210,7 @@ TEST_F(AccountTest, OrdersOpenTheirCheckoutPagesOrSayWhyNot) {
         QString setting;     // the checkout address configured
         QStringList toasts;
         int pagesOpened;
+        int openerExit = 0;  // the desktop's answer to the page
     };
     const QList<Case> cases = {
         {"wallet", "20003", walletOrder("W1"), "", {}, 1},
@@ -230,19 +224,25 @@ TEST_F(AccountTest, OrdersOpenTheirCheckoutPagesOrSayWhyNot) {
         {"card failure", "20007", Reply::fail("通道维护"), "", {"通道维护"}, 0},
         {"page not http", "20003", walletOrder("W2"), "file:///tmp/pay.html", {"无法打开支付页面"}, 0},
         {"card page not http", "20007", cardOrder("T2"), "javascript:alert(1)", {"无法打开支付页面"}, 0},
+        {"no browser for the wallet page", "20003", walletOrder("W3"), "", {"无法打开支付页面"}, 0, 3},
+        {"browser failed on the card page", "20007", cardOrder("T3"), "", {"无法打开支付页面"}, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Settings::setOverride(QString(c.cmd) == "20003" ? WalletPayment::CheckoutUrlKey : CardPayment::CheckoutUrlKey,
                               c.setting);
+        pages.answerWith(c.openerExit);
         fake.queueCmd(c.cmd, c.answer);
-        pages.taken.clear();
+        pages.clear();
         open();
         clearToasts();
+        const int checkouts = WalletPayment::pendingCount() + CardPayment::pendingCount();
         pay(QString(c.cmd) == "20003" ? payBut() : cardBut(), c.cmd);
         EXPECT_EQ(toasts(), c.toasts);
-        EXPECT_EQ(pages.taken.size(), c.pagesOpened);
+        EXPECT_EQ(pages.taken().size(), c.pagesOpened);
         EXPECT_EQ(account->pendingOrders(), c.pagesOpened) << "only an opened page leaves an order pending";
+        if (c.pagesOpened == 0)
+            EXPECT_LE(WalletPayment::pendingCount() + CardPayment::pendingCount(), checkouts) << "nor a checkout";
         EXPECT_TRUE(payBut()->isEnabled());
         EXPECT_TRUE(cardBut()->isEnabled());
     }
@@ -255,26 +255,32 @@ TEST_F(AccountTest, CheckoutAddressCarriesTheOrderEncoded) {
     open();
     pay(payBut(), "20003");
     pay(cardBut(), "20007");
-    ASSERT_EQ(pages.taken.size(), 2);
-    const QUrl wallet = pages.taken.at(0);
+    ASSERT_EQ(pages.taken().size(), 2);
+    const QUrl wallet = pages.taken().at(0);
     EXPECT_EQ(wallet.toString(QUrl::RemoveQuery), fake.baseUrl() + "pay/wallet");
     const QUrlQuery wq(wallet);
     EXPECT_EQ(wq.queryItemValue("payInfo", QUrl::FullyDecoded), payInfo);
-    EXPECT_EQ(wq.queryItemValue("scheme"), "tarvelion");
     EXPECT_EQ(wq.queryItems().size(), 2) << wallet.toString().toStdString();
     // The page's server reads '+' as a blank: it travels encoded.
     EXPECT_TRUE(wallet.toEncoded().contains("a%2Bb")) << wallet.toEncoded().toStdString();
-    const QUrl card = pages.taken.at(1);
+    const QUrl card = pages.taken().at(1);
     EXPECT_EQ(card.toString(QUrl::RemoveQuery), fake.baseUrl() + "pay/card");
     EXPECT_EQ(QUrlQuery(card).queryItemValue("tn"), "20261217000002");
     EXPECT_EQ(QUrlQuery(card).queryItemValue("mode"), "00");
+    // Each checkout's call-back address carries its own 128-bit value.
+    const QRegularExpression walletBack("^tarvelion://safepay/\\?state=[0-9a-f]{32}$");
+    const QRegularExpression cardBack("^tarvelion://cardpay/\\?state=[0-9a-f]{32}$");
+    EXPECT_TRUE(walletBack.match(returnAddress(0)).hasMatch()) << returnAddress(0).toStdString();
+    EXPECT_TRUE(cardBack.match(returnAddress(1)).hasMatch()) << returnAddress(1).toStdString();
+    EXPECT_NE(QUrlQuery(QUrl(returnAddress(0))).queryItemValue("state"),
+              QUrlQuery(QUrl(returnAddress(1))).queryItemValue("state"));
 
     // A configured page keeps its own query.
     Settings::setOverride(WalletPayment::CheckoutUrlKey, fake.baseUrl() + "checkout?lang=zh");
     fake.queueCmd("20003", walletOrder("9"));
     pay(payBut(), "20003");
-    ASSERT_EQ(pages.taken.size(), 3);
-    const QUrlQuery configured(pages.taken.at(2));
+    ASSERT_EQ(pages.taken().size(), 3);
+    const QUrlQuery configured(pages.taken().at(2));
     EXPECT_EQ(configured.queryItemValue("lang"), "zh");
     EXPECT_EQ(configured.queryItemValue("payInfo", QUrl::FullyDecoded), "orderNo=9&totalFee=50.00&sign=abc");
 }
@@ -295,34 +301,47 @@ TEST_F(AccountTest, PayButtonsAreDisabledWhileAnOrderIsOpened) {
 TEST_F(AccountTest, ResultsCountOnlyForPendingOrdersAndOnce) {
     struct Case {
         const char* name;
-        QStringList links;         // handed back after a 50.00 wallet order N1 and a 100.00 card order T1
+        // Handed back after a 50.00 wallet order N1 and a 100.00 card order T1; {W} and {C}
+        // stand for the call-back addresses (with their values) the two checkout pages got.
+        QStringList links;
         QStringList toasts;
         QString availableBeforeReread;  // empty: no credit, no re-read
+        int pendingAfter;
     };
+    const QString zeros = "tarvelion://safepay/?state=00000000000000000000000000000000";
     const QList<Case> cases = {
-        {"wallet paid", {"tarvelion://safepay/?resultStatus=9000&orderNo=N1"}, {"支付成功"}, "可用余额：173.45 元"},
-        {"wallet cancelled", {"tarvelion://safepay/?resultStatus=6001&orderNo=N1"}, {"支付失败"}, ""},
-        {"wallet repeated",
-         {"tarvelion://safepay/?resultStatus=9000&orderNo=N1", "tarvelion://safepay/?resultStatus=9000&orderNo=N1"},
-         {"支付成功"},
-         "可用余额：173.45 元"},
-        {"cancel, then paid", {"tarvelion://safepay/?resultStatus=6001&orderNo=N1",
-                               "tarvelion://safepay/?resultStatus=9000&orderNo=N1"}, {"支付失败"}, ""},
-        {"unknown order", {"tarvelion://safepay/?resultStatus=9000&orderNo=N9"}, {}, ""},
-        {"no status", {"tarvelion://safepay/?orderNo=N1"}, {}, ""},
-        {"authorisation", {"tarvelion://platformapi/?resultStatus=9000&orderNo=N1"}, {}, ""},
-        {"card paid", {"tarvelion://cardpay/?tn=T1&result=success"}, {"付款成功"}, "可用余额：223.45 元"},
-        {"card failed", {"tarvelion://cardpay/?tn=T1&result=fail"}, {"付款失败"}, ""},
-        {"card cancelled", {"tarvelion://cardpay/?tn=T1&result=cancel"}, {"付款失败"}, ""},
-        {"card repeated", {"tarvelion://cardpay/?tn=T1&result=success", "tarvelion://cardpay/?tn=T1&result=success"},
-         {"付款成功"}, "可用余额：223.45 元"},
-        {"other tn", {"tarvelion://cardpay/?tn=T9&result=success"}, {}, ""},
-        {"card result as wallet", {"tarvelion://safepay/?resultStatus=9000&orderNo=T1"}, {}, ""},
+        {"wallet paid", {"{W}&resultStatus=9000&orderNo=N1"}, {"支付成功"}, "可用余额：173.45 元", 1},
+        {"wallet cancelled", {"{W}&resultStatus=6001&orderNo=N1"}, {"支付失败"}, "", 1},
+        {"wallet repeated", {"{W}&resultStatus=9000&orderNo=N1", "{W}&resultStatus=9000&orderNo=N1"}, {"支付成功"},
+         "可用余额：173.45 元", 1},
+        {"cancel, then paid", {"{W}&resultStatus=6001&orderNo=N1", "{W}&resultStatus=9000&orderNo=N1"}, {"支付失败"},
+         "", 1},
+        {"unknown order", {"{W}&resultStatus=9000&orderNo=N9"}, {}, "", 2},
+        {"no status", {"{W}&orderNo=N1"}, {}, "", 2},
+        {"authorisation", {"tarvelion://platformapi/?resultStatus=9000&orderNo=N1"}, {}, "", 2},
+        {"wallet forged without a value", {"tarvelion://safepay/?resultStatus=9000&orderNo=N1"}, {}, "", 2},
+        {"wallet forged with a wrong value", {zeros + "&resultStatus=9000&orderNo=N1"}, {}, "", 2},
+        {"wallet value of the card", {"{C}&resultStatus=9000&orderNo=N1"}, {}, "", 2},
+        {"forged, then the real result",
+         {"tarvelion://safepay/?resultStatus=9000&orderNo=N1", "{W}&resultStatus=6001&orderNo=N1"}, {"支付失败"}, "",
+         1},
+        {"card paid", {"{C}&tn=T1&result=success"}, {"付款成功"}, "可用余额：223.45 元", 1},
+        {"card failed", {"{C}&tn=T1&result=fail"}, {"付款失败"}, "", 1},
+        {"card cancelled", {"{C}&tn=T1&result=cancel"}, {"付款失败"}, "", 1},
+        {"card repeated", {"{C}&tn=T1&result=success", "{C}&tn=T1&result=success"}, {"付款成功"},
+         "可用余额：223.45 元", 1},
+        {"other tn", {"{C}&tn=T9&result=success"}, {}, "", 2},
+        {"card forged without a value", {"tarvelion://cardpay/?tn=T1&result=success"}, {}, "", 2},
+        {"card value of the wallet", {"{W}&tn=T1&result=success"}, {}, "", 2},
+        {"card forged, then the real result", {"tarvelion://cardpay/?tn=T1&result=success", "{C}&tn=T1&result=success"},
+         {"付款成功"}, "可用余额：223.45 元", 1},
+        {"card result as wallet", {"{C}&resultStatus=9000&orderNo=T1"}, {}, "", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake.queueCmd("20003", walletOrder("N1"));
         fake.queueCmd("20007", cardOrder("T1"));
+        pages.clear();
         open();
         pay(payBut(), "20003");
         setText(field(), "100");
@@ -332,8 +351,19 @@ TEST_F(AccountTest, ResultsCountOnlyForPendingOrdersAndOnce) {
         clearToasts();
         const int reads = int(fake.commands("20002").size());
         fake.queueCmd("20002", balanceAnswer("999.99").held("reread"));
-        for (const QString& link : c.links)
+        const QString walletBack = returnAddress(0), cardBack = returnAddress(1);
+        ASSERT_FALSE(walletBack.isEmpty());
+        ASSERT_FALSE(cardBack.isEmpty());
+        // A value names its own host: the card's value on a wallet link, and the other way round.
+        const QString cardValueOnWallet = "tarvelion://safepay/?" + QUrl(cardBack).query();
+        const QString walletValueOnCard = "tarvelion://cardpay/?" + QUrl(walletBack).query();
+        for (QString link : c.links) {
+            const bool card = link.contains("tn=T");
+            link.replace("{W}", card ? walletValueOnCard : walletBack);
+            link.replace("{C}", card ? cardBack : cardValueOnWallet);
             result(link);
+        }
+        EXPECT_EQ(account->pendingOrders(), c.pendingAfter);
         EXPECT_EQ(toasts(), c.toasts);
         if (c.availableBeforeReread.isEmpty()) {
             EXPECT_EQ(fake.commands("20002").size(), reads) << "no re-read";
@@ -360,11 +390,10 @@ TEST_F(AccountTest, AResultAfterTheScreenLeftTouchesNothing) {
     nav->popViewController(false);
     processEvents(50);
     clearToasts();
-    result("tarvelion://cardpay/?tn=T1&result=success");
+    result(returnAddress(0) + "&tn=T1&result=success");
     EXPECT_TRUE(toasts().isEmpty());
     EXPECT_EQ(fake.commands("20002").size(), reads);
 }
 
 } // namespace
 
-#include "account_test.moc"

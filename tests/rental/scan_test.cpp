@@ -4,11 +4,11 @@
 // picture path on a machine without a camera.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QVideoSink>
 
+#include "LinkTaker.h"
 #include "QrFrames.h"
 #include "ServiceTest.h"
 #include "platform/Application.h"
@@ -23,14 +23,6 @@
 using namespace kvr;
 using namespace kvr::test;
 using Reply = kvr::test::Answer;
-
-class ScanLinkTaker : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> taken;
-public Q_SLOTS:
-    void take(const QUrl& url) { taken.append(url); }
-};
 
 namespace {
 
@@ -52,15 +44,7 @@ protected:
         root = new ViewController;
         nav = new NavigationController(root);
         window()->setRootViewController(nav);
-        // Web links go to the test, never to a browser.
-        for (const char* scheme : {"http", "https"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), &links, "take");
         clearToasts();
-    }
-    void TearDown() override {
-        for (const char* scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-        ServiceTest::TearDown();
     }
     KVRScanViewController* open() {
         scan = new KVRScanViewController;
@@ -84,7 +68,8 @@ protected:
     ViewController* root = nullptr;
     NavigationController* nav = nullptr;
     QPointer<KVRScanViewController> scan;
-    ScanLinkTaker links;
+    // Web links go to the test, never to a browser.
+    LinkTaker links{{"http", "https"}};
 };
 
 } // namespace
@@ -137,12 +122,13 @@ TEST_F(ScanTest, ACodeDecidesTheRequestsAndWhetherTheScannerPops) {
         if (c.script)
             c.script(fake);
         clearToasts();
-        links.taken.clear();
+        links.clear();
         QSignalSpy opened(Application::shared(), &Application::urlOpened);
         scanText(c.text);
         if (!c.sent.isEmpty())
             ASSERT_TRUE(fake.waitForCount(int(c.sent.size())));
         processEvents(200);
+        ASSERT_TRUE(LinkTaker::settle());
         QStringList sent;
         for (const RecordedRequest& r : fake.requests())
             sent << r.cmd;
@@ -152,7 +138,7 @@ TEST_F(ScanTest, ACodeDecidesTheRequestsAndWhetherTheScannerPops) {
         const bool isLink = QString(c.what).endsWith("link") && c.pops;
         EXPECT_EQ(opened.count(), isLink ? 1 : 0);
         if (isLink)
-            EXPECT_EQ(links.taken.value(0), QUrl(c.text));
+            EXPECT_EQ(links.taken().value(0), QUrl(c.text));
         if (!c.pops)
             EXPECT_TRUE(scan->scanner()->isStopped()) << "the camera stays stopped";
         while (AlertView* a = topAlert())
@@ -161,6 +147,14 @@ TEST_F(ScanTest, ACodeDecidesTheRequestsAndWhetherTheScannerPops) {
             nav->popViewController(false);
         processEvents(50);
     }
+}
+
+TEST_F(ScanTest, AWebLinkTheDesktopRefusesIsToasted) {
+    links.answerWith(4);
+    scanText("https://example.com/app?id=1");
+    ASSERT_TRUE(LinkTaker::settle());
+    EXPECT_TRUE(popped());
+    EXPECT_EQ(toasts(), QStringList{"无法打开该链接"});
 }
 
 TEST_F(ScanTest, TheDoorCommandFollowsTheFlagAndWritesIt) {

@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("KVR_WEB_ENGINEMODULE"))
         qputenv("KVR_WEB_ENGINEMODULE",
                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kvr_webengine")).toLocal8Bit());
+    // No test hands a link to the real desktop: without a LinkTaker every hand-over is refused.
+    if (qEnvironmentVariableIsEmpty("KVR_LINKS_OPENER"))
+        qputenv("KVR_LINKS_OPENER", "false");
     testing::InitGoogleTest(&argc, argv);
     kvr::Settings::setOverride(QString::fromLatin1(kvr::Settings::Animations), QStringLiteral("0"));
     kvr::Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)));

@@ -10,6 +10,10 @@ using namespace kvr::testtools;
 
 namespace {
 
+// The client's call-back addresses, each with its checkout's value.
+const QString kWalletBack = "tarvelion://safepay/?state=3f9a0c11d2e84b7c9e5f60a1b2c3d4e5";
+const QString kCardBack = "tarvelion://cardpay/?state=0b1c2d3e4f5a69788796a5b4c3d2e1f0";
+
 struct PageResult {
   int status = 0;
   QByteArray location;
@@ -43,7 +47,7 @@ class PaymentsTest : public ProtocolServerTest {
   QString walletPage(const QString& payInfo) {
     QUrlQuery q;
     q.addQueryItem("payInfo", QString(QUrl::toPercentEncoding(payInfo)));
-    q.addQueryItem("scheme", "tarvelion");
+    q.addQueryItem("returnUrl", QString(QUrl::toPercentEncoding(kWalletBack)));
     return "pay/wallet?" + q.query(QUrl::FullyEncoded);
   }
   QString balance() {
@@ -113,16 +117,18 @@ TEST_F(PaymentsTest, WalletPagePaysOnceThenTheBalanceShowsIt) {
   EXPECT_TRUE(shown.body.contains("取消"));
   EXPECT_EQ(balance(), "123.45") << "showing the page pays nothing";
 
-  const QList<QPair<QString, QString>> pay = {{"payInfo", payInfo}, {"scheme", "tarvelion"}, {"action", "pay"}};
+  EXPECT_TRUE(shown.body.contains(kWalletBack)) << "the form carries the call-back address on";
+  const QList<QPair<QString, QString>> pay = {{"payInfo", payInfo}, {"returnUrl", kWalletBack}, {"action", "pay"}};
   const PageResult paid = page("pay/wallet", pay, true);
   EXPECT_EQ(paid.status, 303);
-  EXPECT_EQ(paid.location, "tarvelion://safepay/?resultStatus=9000&orderNo=" + orderNo.toUtf8());
+  EXPECT_EQ(paid.location, (kWalletBack + "&resultStatus=9000&orderNo=" + orderNo).toUtf8());
   EXPECT_EQ(balance(), "173.45");
 
   const PageResult again = page("pay/wallet", pay, true);
   EXPECT_EQ(again.status, 409);
   EXPECT_TRUE(again.location.isEmpty());
-  const PageResult cancelLate = page("pay/wallet", {{"payInfo", payInfo}, {"action", "cancel"}}, true);
+  const PageResult cancelLate =
+      page("pay/wallet", {{"payInfo", payInfo}, {"returnUrl", kWalletBack}, {"action", "cancel"}}, true);
   EXPECT_EQ(cancelLate.status, 409);
   EXPECT_EQ(balance(), "173.45");
 }
@@ -130,28 +136,29 @@ TEST_F(PaymentsTest, WalletPagePaysOnceThenTheBalanceShowsIt) {
 TEST_F(PaymentsTest, CancelRedirectsWithTheCancelResultAndPaysNothing) {
   const QString payInfo = payInfoFor("20.00");
   const QString orderNo = QUrlQuery(payInfo).queryItemValue("orderNo");
-  const PageResult cancelled = page("pay/wallet", {{"payInfo", payInfo}, {"action", "cancel"}}, true);
+  const PageResult cancelled =
+      page("pay/wallet", {{"payInfo", payInfo}, {"returnUrl", kWalletBack}, {"action", "cancel"}}, true);
   EXPECT_EQ(cancelled.status, 303);
-  EXPECT_EQ(cancelled.location, "tarvelion://safepay/?resultStatus=6001&orderNo=" + orderNo.toUtf8());
-  EXPECT_EQ(page("pay/wallet", {{"payInfo", payInfo}, {"action", "pay"}}, true).status, 409);
+  EXPECT_EQ(cancelled.location, (kWalletBack + "&resultStatus=6001&orderNo=" + orderNo).toUtf8());
+  EXPECT_EQ(page("pay/wallet", {{"payInfo", payInfo}, {"returnUrl", kWalletBack}, {"action", "pay"}}, true).status, 409);
   EXPECT_EQ(balance(), "123.45");
 
   const QString tn = cmd("20007", {{"type", "1"}, {"totalFee", "30.00"}}, token)["data"].toObject()["tn"].toString();
-  const PageResult card = page("pay/card", {{"tn", tn}, {"action", "cancel"}}, true);
-  EXPECT_EQ(card.location, "tarvelion://cardpay/?tn=" + tn.toUtf8() + "&result=cancel");
+  const PageResult card = page("pay/card", {{"tn", tn}, {"returnUrl", kCardBack}, {"action", "cancel"}}, true);
+  EXPECT_EQ(card.location, (kCardBack + "&tn=" + tn + "&result=cancel").toUtf8());
   EXPECT_EQ(balance(), "123.45");
 }
 
 TEST_F(PaymentsTest, CardPagePaysItsTransactionOnce) {
   const QString tn = cmd("20007", {{"type", "1"}, {"totalFee", "100.00"}}, token)["data"].toObject()["tn"].toString();
-  const PageResult shown = page("pay/card?tn=" + tn);
+  const PageResult shown = page("pay/card?tn=" + tn + "&returnUrl=" + QUrl::toPercentEncoding(kCardBack));
   EXPECT_EQ(shown.status, 200);
   EXPECT_TRUE(shown.body.contains("100.00"));
-  const PageResult paid = page("pay/card", {{"tn", tn}, {"action", "pay"}}, true);
+  const PageResult paid = page("pay/card", {{"tn", tn}, {"returnUrl", kCardBack}, {"action", "pay"}}, true);
   EXPECT_EQ(paid.status, 303);
-  EXPECT_EQ(paid.location, "tarvelion://cardpay/?tn=" + tn.toUtf8() + "&result=success");
+  EXPECT_EQ(paid.location, (kCardBack + "&tn=" + tn + "&result=success").toUtf8());
   EXPECT_EQ(balance(), "223.45");
-  EXPECT_EQ(page("pay/card", {{"tn", tn}, {"action", "pay"}}, true).status, 409);
+  EXPECT_EQ(page("pay/card", {{"tn", tn}, {"returnUrl", kCardBack}, {"action", "pay"}}, true).status, 409);
   EXPECT_EQ(balance(), "223.45");
 }
 
@@ -175,14 +182,58 @@ TEST_F(PaymentsTest, PagesRefuseOrdersTheyDidNotOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PageResult r = page(c.path, c.fields, true);
+    auto fields = c.fields;
+    fields.append(qMakePair(QString("returnUrl"), c.path == "pay/card" ? kCardBack : kWalletBack));
+    const PageResult r = page(c.path, fields, true);
     EXPECT_EQ(r.status, 404);
     EXPECT_TRUE(r.location.isEmpty());
   }
   EXPECT_EQ(balance(), "123.45");
-  // A foreign scheme in the wallet's request is not followed.
-  const PageResult odd = page("pay/wallet", {{"payInfo", payInfo}, {"scheme", "java script:"}, {"action", "pay"}}, true);
-  EXPECT_TRUE(odd.location.startsWith("tarvelion://safepay/")) << odd.location.toStdString();
+}
+
+TEST_F(PaymentsTest, PagesRedirectOnlyToTheClientsOwnCallBackAddress) {
+  const QString payInfo = payInfoFor("50.00");
+  const QString tn = cmd("20007", {{"type", "1"}, {"totalFee", "10.00"}}, token)["data"].toObject()["tn"].toString();
+  const struct {
+    const char* what;
+    bool card;
+    QString returnUrl;
+  } cases[] = {
+      {"none", false, ""},
+      {"a web page", false, "https://evil.example/steal"},
+      {"a script", false, "javascript:alert(1)"},
+      {"another scheme", false, "otherapp://safepay/?state=abc"},
+      {"the card's address on the wallet page", false, kCardBack},
+      {"the wallet's address on the card page", true, kWalletBack},
+      {"another host", false, "tarvelion://safepay.evil.example/?state=abc"},
+      {"a user", false, "tarvelion://x@safepay/?state=abc"},
+      {"a path", false, "tarvelion://safepay/more?state=abc"},
+      {"a result ready-made", false, kWalletBack + "&resultStatus=9000"},
+      {"a fragment", false, kWalletBack + "#x"},
+      {"a line break", false, kWalletBack + "\n"},
+      {"a value too long", true, "tarvelion://cardpay/?state=" + QString(65, 'a')},
+      {"capitals", true, "TARVELION://CARDPAY/?state=abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QList<QPair<QString, QString>> order =
+        c.card ? QList<QPair<QString, QString>>{{"tn", tn}} : QList<QPair<QString, QString>>{{"payInfo", payInfo}};
+    for (const char* action : {"", "pay", "cancel"}) {
+      auto fields = order;
+      fields.append(qMakePair(QString("returnUrl"), c.returnUrl));
+      if (*action)
+        fields.append(qMakePair(QString("action"), QString(action)));
+      const PageResult r = page(c.card ? "pay/card" : "pay/wallet", fields, true);
+      EXPECT_EQ(r.status, 400) << action;
+      EXPECT_TRUE(r.location.isEmpty()) << action;
+    }
+  }
+  EXPECT_EQ(balance(), "123.45");
+  // Both orders are still open for their own call-back address.
+  EXPECT_EQ(page("pay/wallet", {{"payInfo", payInfo}, {"returnUrl", kWalletBack}, {"action", "pay"}}, true).status, 303);
+  EXPECT_EQ(page("pay/card", {{"tn", tn}, {"returnUrl", "tarvelion://cardpay/"}, {"action", "pay"}}, true).location,
+            "tarvelion://cardpay/?tn=" + tn.toUtf8() + "&result=success");
+  EXPECT_EQ(balance(), "183.45");
 }
 
 TEST_F(PaymentsTest, VouchersOfTheMember) {

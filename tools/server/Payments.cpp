@@ -1,8 +1,11 @@
 // kvr-server: the balance, top-up orders with their checkout pages, and vouchers.
 //
 // 20003 and 20007 open a numbered order for totalFee; its checkout page (pay/wallet?payInfo=…,
-// pay/card?tn=…) shows the amount with "支付" and "取消". 支付 credits the member once and
-// redirects to the client's scheme link with the result; 取消 redirects with the cancel result.
+// pay/card?tn=…, each with the client's returnUrl) shows the amount with "支付" and "取消". 支付
+// credits the member once and redirects to returnUrl with the result added; 取消 redirects with
+// the cancel result. returnUrl must be the client's own call-back address for that page
+// (tarvelion://safepay/ or tarvelion://cardpay/, with at most its state), so the page never
+// sends a browser anywhere else.
 #include "tools/server/ProtocolServer.h"
 
 #include <QCryptographicHash>
@@ -19,7 +22,6 @@ namespace {
 
 constexpr qint64 kMaxTopUpCents = 500000;  // 5000.00 yuan
 const QString kBadFee = QStringLiteral("充值金额不正确");
-const QString kDefaultScheme = QStringLiteral("tarvelion");
 
 qint64 centsOf(double yuan) { return qint64(std::llround(yuan * 100)); }
 
@@ -61,6 +63,18 @@ HttpAnswer redirect(const QString& link) {
 
 QString field(const http::Request& rq, const QString& key) {
   return rq.method == "POST" ? rq.form.value(key) : rq.query.value(key);
+}
+
+// The call-back address is followed as given, state included, so it is checked in full.
+bool isReturnAddress(const QString& address, bool card) {
+  static const QRegularExpression re(QStringLiteral("^tarvelion://(safepay|cardpay)/(?:\\?state=[0-9A-Za-z_-]{1,64})?\\z"));
+  const QRegularExpressionMatch m = re.match(address);
+  return m.hasMatch() && m.captured(1) == (card ? QLatin1String("cardpay") : QLatin1String("safepay"));
+}
+
+// The result joins the call-back address's own query.
+QString withResult(const QString& address, const QString& result) {
+  return address + (address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + result;
 }
 
 }  // namespace
@@ -141,9 +155,11 @@ HttpAnswer ProtocolServer::checkoutPage(const http::Request& rq, bool card, QStr
     const QString fee = info.queryItemValue(QStringLiteral("totalFee"));
     if (signKey_.isEmpty() || info.queryItemValue(QStringLiteral("sign")) != orderSign(number, fee)) number.clear();
   }
-  static const QRegularExpression schemeRe(QStringLiteral("^[a-z][a-z0-9+.-]{0,31}$"));
-  QString scheme = field(rq, QStringLiteral("scheme")).toLower();
-  if (card || !schemeRe.match(scheme).hasMatch()) scheme = kDefaultScheme;
+  const QString returnUrl = field(rq, QStringLiteral("returnUrl"));
+  if (!isReturnAddress(returnUrl, card)) {
+    *note = QStringLiteral("checkout refused: not the client's call-back address");
+    return htmlAnswer(400, title, QStringLiteral("<p>返回地址无效</p>"));
+  }
 
   const auto it = orders_.find(number);
   if (number.isEmpty() || it == orders_.end() || it->card != card) {
@@ -156,9 +172,8 @@ HttpAnswer ProtocolServer::checkoutPage(const http::Request& rq, bool card, QStr
   if (action.isEmpty()) {
     *note = QStringLiteral("checkout page %1 %2").arg(o.number, fee);
     const QString hidden = card ? QStringLiteral("<input type=\"hidden\" name=\"tn\" value=\"%1\">").arg(o.number)
-                                : QStringLiteral("<input type=\"hidden\" name=\"payInfo\" value=\"%1\">"
-                                                 "<input type=\"hidden\" name=\"scheme\" value=\"%2\">")
-                                      .arg(payInfo.toHtmlEscaped(), scheme);
+                                : QStringLiteral("<input type=\"hidden\" name=\"payInfo\" value=\"%1\">")
+                                      .arg(payInfo.toHtmlEscaped());
     const QString state = o.state == TopUpOrder::Paid        ? QStringLiteral("<p>该订单已支付</p>")
                           : o.state == TopUpOrder::Cancelled ? QStringLiteral("<p>该订单已取消</p>")
                                                              : QString();
@@ -167,7 +182,9 @@ HttpAnswer ProtocolServer::checkoutPage(const http::Request& rq, bool card, QStr
                                      "<form method=\"post\">%4"
                                      "<button name=\"action\" value=\"pay\">支付</button>"
                                      "<button name=\"action\" value=\"cancel\">取消</button></form>")
-                          .arg(o.number, fee, state, hidden));
+                          .arg(o.number, fee, state,
+                               hidden + QStringLiteral("<input type=\"hidden\" name=\"returnUrl\" value=\"%1\">")
+                                            .arg(returnUrl.toHtmlEscaped())));
   }
   if (o.state != TopUpOrder::Pending) {
     *note = QStringLiteral("checkout %1 refused: closed").arg(o.number);
@@ -186,10 +203,10 @@ HttpAnswer ProtocolServer::checkoutPage(const http::Request& rq, bool card, QStr
   }
   *note = QStringLiteral("checkout %1 %2 %3").arg(o.number, fee, pay ? QStringLiteral("paid") : QStringLiteral("cancelled"));
   if (card)
-    return redirect(QStringLiteral("%1://cardpay/?tn=%2&result=%3")
-                        .arg(scheme, o.number, pay ? QStringLiteral("success") : QStringLiteral("cancel")));
-  return redirect(QStringLiteral("%1://safepay/?resultStatus=%2&orderNo=%3")
-                      .arg(scheme, pay ? QStringLiteral("9000") : QStringLiteral("6001"), o.number));
+    return redirect(withResult(returnUrl, QStringLiteral("tn=%1&result=%2")
+                                              .arg(o.number, pay ? QStringLiteral("success") : QStringLiteral("cancel"))));
+  return redirect(withResult(returnUrl, QStringLiteral("resultStatus=%1&orderNo=%2")
+                                            .arg(pay ? QStringLiteral("9000") : QStringLiteral("6001"), o.number)));
 }
 
 }  // namespace kvr::server

@@ -2,7 +2,6 @@
 // per click; whatever else a page tries is dropped.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QWebEnginePage>
@@ -23,14 +22,7 @@ namespace {
 // Takes the http and https links handed to the desktop, so that no browser starts.
 class BrowserLinks : public LinkTaker {
 public:
-    BrowserLinks() {
-        for (const char* scheme : {"http", "https"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "take");
-    }
-    ~BrowserLinks() override {
-        for (const char* scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
+    BrowserLinks() : LinkTaker({"http", "https"}) {}
 };
 
 TEST(WebView, AcceptsOnlyHttpAndHttpsWithAHost) {
@@ -100,7 +92,8 @@ TEST(WebView, ClickedLinksLeaveForTheBrowserAndThePageStays) {
         if (i != 2)
             ASSERT_TRUE(waitUntil([&] { return opened.size() + dropped.size() > before; }, 10000)) << "link " << i;
     }
-    EXPECT_EQ(taker.taken, (QList<QUrl>{QUrl("https://example.org/more"), QUrl("http://example.org/new")}));
+    ASSERT_TRUE(LinkTaker::settle());
+    EXPECT_EQ(taker.taken(), (QList<QUrl>{QUrl("https://example.org/more"), QUrl("http://example.org/new")}));
     ASSERT_EQ(dropped.size(), 1);
     EXPECT_EQ(dropped[0][0].toUrl().scheme(), "tarvelion");
     processEvents(200);
@@ -128,12 +121,12 @@ TEST(WebView, OneClickHandsOverOneLink) {
     QSignalSpy dropped(&view, &WebView::linkDropped);
     for (int clicks = 1; clicks <= 2; ++clicks) {
         ASSERT_TRUE(click(view.engineView(), QPoint(100, 50)));
-        ASSERT_TRUE(waitUntil([&] { return taker.taken.size() == clicks && dropped.size() == 6 * clicks; }, 10000))
-            << "taken " << taker.taken.size() << ", dropped " << dropped.size();
+        ASSERT_TRUE(waitUntil([&] { return taker.taken().size() == clicks && dropped.size() == 6 * clicks; }, 10000))
+            << "taken " << taker.taken().size() << ", dropped " << dropped.size();
     }
     processEvents(500);
     // The page's own window in answer to the click comes before the link and takes the click.
-    EXPECT_EQ(taker.taken.size(), 2) << "one link per click";
+    EXPECT_EQ(taker.taken().size(), 2) << "one link per click";
     EXPECT_EQ(dropped.size(), 12);
     EXPECT_TRUE(other.requests().isEmpty()) << "nothing of the other origin was fetched";
 }
@@ -177,7 +170,8 @@ TEST(WebView, APageOnItsOwnHandsNothingToTheDesktop) {
     ASSERT_TRUE(waitUntil([&] { return dropped.size() >= 34; }, 5000)) << dropped.size();
     processEvents(500);
 
-    EXPECT_TRUE(taker.taken.isEmpty()) << taker.takenTexts().join(' ').toStdString();
+    ASSERT_TRUE(LinkTaker::settle());
+    EXPECT_TRUE(taker.taken().isEmpty()) << taker.takenTexts().join(' ').toStdString();
     EXPECT_TRUE(opened.isEmpty());
     QStringList drops;
     for (const auto& d : dropped)
