@@ -15,11 +15,14 @@ using namespace kvr::test;
 
 namespace {
 
-// The desktop's screen saver (its lock screen) going on or off.
+// The desktop's screen saver (its lock screen) going on or off. Sent to this
+// program's connection only: test programs running at once share one bus, and
+// a broadcast would bring every other one's window "back".
 void screenSaver(const char* iface, bool on) {
     QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "screen-saver");
     ASSERT_TRUE(desktop.isConnected());
-    QDBusMessage m = QDBusMessage::createSignal(
+    QDBusMessage m = QDBusMessage::createTargetedSignal(
+        QDBusConnection::sessionBus().baseService(),
         QStringLiteral("/%1").arg(QString::fromLatin1(iface).replace('.', '/')), iface, "ActiveChanged");
     m << on;
     ASSERT_TRUE(desktop.send(m));
