@@ -118,7 +118,13 @@ protected:
         p.start("sh", {"-c", QString("exec 9>>\"$0\" && flock 9 && exec sleep %1").arg(seconds), lock});
         if (!p.waitForStarted())
             return false;
-        return waitUntil([&] { return !SingleInstance(name(), "tarvelion").claim(); });
+        // Held, and by the holder alone: once the shell is `sleep`, the `flock`
+        // helper that shared its descriptor has ended.
+        const QString comm = QStringLiteral("/proc/%1/comm").arg(p.processId());
+        return waitUntil([&] { return !SingleInstance(name(), "tarvelion").claim(); }) && waitUntil([&] {
+                   QFile f(comm);
+                   return f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == "sleep";
+               });
     }
     QTemporaryDir dir;
 };
