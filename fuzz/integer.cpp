@@ -1,10 +1,13 @@
 // Integers from the server: leading blanks, a sign and digits, clamped to the
-// int range, checked against a reading of the same text by a pattern.
+// int range, checked against a reading of the same text by a pattern; a text
+// whose leading number is not finite ("NaN", "1e999") reads 0.
 #include "Fuzz.h"
 #include "app/core/DataService.h"
+#include "app/core/Numbers.h"
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace kvr;
@@ -13,6 +16,8 @@ namespace {
 // The same reading by a pattern: sign and digits after leading blanks, the
 // digits' value saturating at the int range.
 int expected(const QString& s) {
+    if (!std::isfinite(leadingNumber(s)))
+        return 0;
     static const QRegularExpression re(QStringLiteral("^([+-]?)0*([0-9]*)"));
     const auto blank = std::find_if_not(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
     const QRegularExpressionMatch m = re.match(QStringView(s).mid(blank - s.begin()));

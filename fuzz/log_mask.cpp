@@ -1,5 +1,6 @@
 // The log mask: a secret's value never survives into a line, in JSON text or
-// in a decoded answer, and masking twice changes nothing more.
+// in a decoded answer, and what comes out is one line a reader sees as it is:
+// no control, bidi or line-separator character left.
 #include "Fuzz.h"
 #include "platform/Log.h"
 
@@ -29,8 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(input);
 
     const QString masked = maskSecrets(text);
-    FUZZ_CHECK(masked.size() <= 2 * text.size() + 16);
-    FUZZ_CHECK(maskSecrets(masked) == masked);
+    // "\uHHHH" is the longest a character becomes.
+    FUZZ_CHECK(masked.size() <= 6 * text.size() + 16);
+    for (const QChar c : masked) {
+        const char16_t u = c.unicode();
+        FUZZ_CHECK(u >= 0x20 && u != 0x7f && !(u >= 0x80 && u < 0xa0));
+        FUZZ_CHECK(!(u >= 0x202a && u <= 0x202e) && !(u >= 0x2066 && u <= 0x2069) && u != 0x200e && u != 0x200f
+                   && u != 0x061c && u != 0x2028 && u != 0x2029);
+    }
 
     // The input as the value of each secret key in a request's JSON.
     for (const char* key : {"password", "newPassword", "oldPassword", "pkCode", "pin"}) {
@@ -39,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QJsonObject shown{{QStringLiteral("cmd"), QStringLiteral("10001")}, {name, QStringLiteral("******")}};
         for (auto format : {QJsonDocument::Compact, QJsonDocument::Indented}) {
             const QString json = QString::fromUtf8(QJsonDocument(request).toJson(format));
-            FUZZ_CHECK(maskSecrets(json) == QString::fromUtf8(QJsonDocument(shown).toJson(format)));
+            FUZZ_CHECK(maskSecrets(json) == escapedForLog(QString::fromUtf8(QJsonDocument(shown).toJson(format))));
         }
     }
 
