@@ -83,9 +83,10 @@ Application::Application() {
 void Application::setKeyWindow(Window* w) {
     if (m_window == w)
         return;
-    if (m_window)
-        m_window->removeEventFilter(this);
+    if (m_watched)
+        m_watched->removeEventFilter(this);
     m_window = w;
+    m_watched = w;
     // Its first showing is no return.
     m_away = false;
     if (w)
@@ -93,7 +94,10 @@ void Application::setKeyWindow(Window* w) {
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window) {
+    // Through a QWidget: a window being destroyed is no Window any more, yet
+    // still gets its last hide.
+    if (m_watched && watched == m_watched.data()) {
+        QWidget* const window = m_watched.data();
         switch (event->type()) {
         case QEvent::Hide:
             // Also sent (spontaneously) when the window is minimised.
@@ -101,9 +105,9 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Show:
         case QEvent::WindowStateChange:
-            if (m_window->isMinimized()) {
+            if (window->isMinimized()) {
                 m_away = true;
-            } else if (m_away && m_window->isVisible()) {
+            } else if (m_away && window->isVisible()) {
                 m_away = false;
                 // After the window has finished coming back.
                 QTimer::singleShot(0, this, [this] { Q_EMIT didBecomeActive(); });
