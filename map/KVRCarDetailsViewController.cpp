@@ -150,7 +150,7 @@ void KVRCarDetailsViewController::_initCarView() {
     m_plateLabel->setObjectName(QStringLiteral("plateLabel"));
     m_powerLabel = makeLabel(m_carView, QRect(),
                              QStringLiteral("   剩余电量：%1%        可续航里程：%2km")
-                                 .arg(m_carModel->electricity(), m_carModel->mileage()),
+                                 .arg(figureOrDashes(m_carModel->electricity()), figureOrDashes(m_carModel->mileage())),
                              13, light);
     m_powerLabel->setObjectName(QStringLiteral("powerLabel"));
 

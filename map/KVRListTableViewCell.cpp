@@ -1,6 +1,7 @@
 #include "map/KVRListTableViewCell.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Numbers.h"
 
 #include <algorithm>
 
@@ -40,7 +41,7 @@ void KVRListTableViewCell::setModel(const KVRCarModelPtr& model) {
     m_socLable->setText(electricity.isEmpty() ? QString() : electricity + QLatin1Char('%'));
     setTextColor(m_socLable, batteryColor(electricity));
     fillShared(plateText(car.numberPlate()),
-               model ? QStringLiteral("可续航 %1km").arg(car.mileage()) : QString(), car.address(),
+               model ? QStringLiteral("可续航 %1km").arg(figureOrDashes(car.mileage())) : QString(), car.address(),
                car.distance());
     m_starView->setFraction(starFraction(car.reViewValue()));
     const KVRCarState* state = model ? KVRCarState::find(car.state()) : nullptr;

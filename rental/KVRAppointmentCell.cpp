@@ -1,6 +1,7 @@
 #include "rental/KVRAppointmentCell.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Numbers.h"
 #include "map/KVRListTableViewCell.h"
 #include "map/KVRMapViewController.h"
 #include "rental/KVRAppointmentViewController.h"
@@ -15,9 +16,9 @@ KVRAppointmentCell::KVRAppointmentCell(QWidget* parent)
                         parent) {}
 
 void KVRAppointmentCell::fill(const KVRAppointmentModel& model) {
-    m_figureLabel->setText(model.electricity() + QLatin1Char('%'));
+    m_figureLabel->setText(figureOrDashes(model.electricity()) + QLatin1Char('%'));
     m_titleLabel->setText(KVRListTableViewCell::plateText(model.numberPlate()));
-    m_detailLabel->setText(QStringLiteral("可续航 %1km").arg(model.mileage().section(QLatin1Char('.'), 0, 0)));
+    m_detailLabel->setText(QStringLiteral("可续航 %1km").arg(figureOrDashes(model.mileage().section(QLatin1Char('.'), 0, 0))));
 }
 
 void KVRAppointmentCell::zucheAction() {

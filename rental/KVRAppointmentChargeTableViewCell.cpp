@@ -1,5 +1,6 @@
 #include "rental/KVRAppointmentChargeTableViewCell.h"
 
+#include "app/core/Numbers.h"
 #include "map/KVRMapNavigationViewController.h"
 #include "rental/KVRAppointmentViewController.h"
 
@@ -13,9 +14,10 @@ KVRAppointmentChargeTableViewCell::KVRAppointmentChargeTableViewCell(QWidget* pa
                         parent) {}
 
 void KVRAppointmentChargeTableViewCell::fill(const KVRAppointmentModel& model) {
-    m_figureLabel->setText(QStringLiteral("%1号").arg(model.pileInSerialNum()));
+    const QString pile = figureOrDashes(model.pileInSerialNum());
+    m_figureLabel->setText(QStringLiteral("%1号").arg(pile));
     m_titleLabel->setText(model.stationName());
-    m_detailLabel->setText(QStringLiteral("您预约的是 %1 号桩位").arg(model.pileInSerialNum()));
+    m_detailLabel->setText(QStringLiteral("您预约的是 %1 号桩位").arg(pile));
 }
 
 void KVRAppointmentChargeTableViewCell::zucheAction() {

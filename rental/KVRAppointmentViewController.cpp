@@ -2,6 +2,7 @@
 
 #include "app/core/DataService.h"
 #include "app/core/KVRSectionHeader.h"
+#include "app/core/Numbers.h"
 #include "map/PileCommands.h"
 #include "platform/AlertView.h"
 #include "platform/Clock.h"
@@ -154,7 +155,7 @@ void KVRAppointmentViewController::countDown() {
             continue;
         ended = true;
         for (const KVRAppointmentModelPtr& r : std::as_const(over)) {
-            const QString text = r->isPile() ? QStringLiteral("%1号桩已到预约时间！").arg(r->pileInSerialNum())
+            const QString text = r->isPile() ? QStringLiteral("%1号桩已到预约时间！").arg(figureOrDashes(r->pileInSerialNum()))
                                              : QStringLiteral("%1已到预约时间！").arg(r->numberPlate());
             DataService::alertMessage(text);
             DataService::voiceFromString(text);

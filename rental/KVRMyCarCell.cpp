@@ -1,5 +1,6 @@
 #include "rental/KVRMyCarCell.h"
 
+#include "app/core/Numbers.h"
 #include "platform/Images.h"
 #include "platform/Widgets.h"
 #include "rental/KVRDoorCommand.h"
@@ -107,14 +108,14 @@ QString KVRMyCarCell::plateText(const QString& numberPlate) {
 }
 
 QString KVRMyCarCell::rangeText(const QString& currentMileage) {
-    return currentMileage.section(QLatin1Char('.'), 0, 0);
+    return figureOrDashes(currentMileage.section(QLatin1Char('.'), 0, 0));
 }
 
 void KVRMyCarCell::setMyCarModel(const KVRMyCarModelPtr& record, bool busy) {
     m_record = record;
     const KVRMyCarModel empty;
     const KVRMyCarModel& r = record ? *record : empty;
-    m_battery->setText(record ? QString(r.currentSOC() + QLatin1Char('%')) : QString());
+    m_battery->setText(record ? QString(figureOrDashes(r.currentSOC()) + QLatin1Char('%')) : QString());
     m_plate->setText(plateText(r.numberPlate()));
     m_range->setText(record ? QStringLiteral("可续航：%1km").arg(rangeText(r.currentMileage())) : QString());
     m_start->setText(record ? QStringLiteral("开始时间：%1").arg(r.startTime()) : QString());

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <algorithm>
 
+#include "app/core/Numbers.h"
 #include "map/KVRListTableViewCell.h"
 #include "platform/Widgets.h"
 #include "rental/KVRAppointmentModel.h"
@@ -37,9 +38,9 @@ void ReservedCarLabels::setRecord(const KVRAppointmentModel* record, const QStri
         m_remainingLabel->clear();
         return;
     }
-    m_socLable->setText(record->electricity() + QLatin1Char('%'));
+    m_socLable->setText(figureOrDashes(record->electricity()) + QLatin1Char('%'));
     m_plateLabel->setText(KVRListTableViewCell::plateText(record->numberPlate()));
-    m_mileageLabel->setText(rangeFormat.arg(record->mileage().section(QLatin1Char('.'), 0, 0)));
+    m_mileageLabel->setText(rangeFormat.arg(figureOrDashes(record->mileage().section(QLatin1Char('.'), 0, 0))));
 }
 
 void ReservedCarLabels::layout(int plateWidth, int textWidth) {

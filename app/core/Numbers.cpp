@@ -54,4 +54,8 @@ QString shownNumber(const QVariant& value) {
     return std::isfinite(leadingNumber(text)) ? text : QString();
 }
 
+QString figureOrDashes(const QString& shown) {
+    return shown.trimmed().isEmpty() ? QStringLiteral("--") : shown;
+}
+
 } // namespace kvr

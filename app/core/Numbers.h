@@ -17,4 +17,8 @@ double leadingNumber(QStringView text);
 // not finite.
 QString shownNumber(const QVariant& value);
 
+// The figure a screen puts before its unit ("%1号", "可续航 %1km"): "--" for a
+// value that is missing or reads as missing, so a unit never stands alone.
+QString figureOrDashes(const QString& shown);
+
 } // namespace kvr

@@ -109,6 +109,20 @@ TEST_F(RowsTest, PlateIsTheTextBeforeTheFirstBracket) {
     EXPECT_EQ(byName<QLabel>("titleLabel", carRow(fullCar))->textFormat(), Qt::PlainText);
 }
 
+TEST_F(RowsTest, ARangeThatIsMissingOrImpossibleShowsDashesNotALoneUnit) {
+    const struct {
+        QString mileage, shown;
+    } cases[] = {
+        {"210", "可续航 210km"}, {"", "可续航 --km"},     {"NaN", "可续航 --km"},
+        {"inf", "可续航 --km"},  {"1e999", "可续航 --km"}, {"-Infinity", "可续航 --km"},
+    };
+    for (const auto& c : cases) {
+        QVariantMap keys = fullCar;
+        keys["mileage"] = c.mileage;
+        EXPECT_EQ(text(carRow(keys), "detailLabel"), c.shown) << c.mileage.toStdString();
+    }
+}
+
 TEST_F(RowsTest, DistanceInMetresUpTo1000ThenKilometresAndNothingForNoNumber) {
     // A comma-decimal locale must not turn "15.5km" into "15,5km".
     const QLocale before;
@@ -235,7 +249,7 @@ TEST_F(RowsTest, ReusedRowsKeepNothingOfTheirPreviousRecord) {
         EXPECT_EQ(row->socLable()->text(), "");
         EXPECT_EQ(textColor(row->socLable()), QColor(232, 232, 232));
         EXPECT_EQ(text(row, "titleLabel"), "");
-        EXPECT_EQ(text(row, "detailLabel"), "可续航 km");
+        EXPECT_EQ(text(row, "detailLabel"), "可续航 --km");
         EXPECT_EQ(text(row, "addressLabel"), "");
         EXPECT_EQ(text(row, "distanceLabel"), "");
         EXPECT_EQ(text(row, "stateLabel"), "");

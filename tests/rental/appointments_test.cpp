@@ -178,6 +178,22 @@ TEST_F(AppointmentsTest, TypesSortIntoSectionsInTheAnswersOrder) {
     EXPECT_EQ(headerText(1), "    预约的充电桩");
 }
 
+TEST_F(AppointmentsTest, ImpossibleNumbersShowDashesBeforeTheirUnits) {
+    QJsonObject bad = carLeft("c1", 300);
+    bad.insert("electricity", "NaN");
+    bad.insert("mileage", "1e999");
+    open({bad, pile("p1", "1", "鼓楼站", "inf"), pile("p2", "1", "鼓楼站", "")});
+    EXPECT_EQ(label(0, "socLable"), "--%");
+    EXPECT_EQ(label(0, "mileageLabel"), "可续航 --km");
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        TableViewCell* p = pileRow(r);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(byName<QLabel>("pileNumLabel", p)->text(), "--号");
+        EXPECT_EQ(byName<QLabel>("pileLabel", p)->text(), "您预约的是 -- 号桩位");
+    }
+}
+
 TEST_F(AppointmentsTest, WithoutReservationsBothHeadersSaySo) {
     open({});
     EXPECT_EQ(headerText(0), "    没有预约的车辆");

@@ -81,7 +81,7 @@ TEST_F(MyCarsTest, TheMeTabHandsOverItsOwnListAndRowsShowTheRental) {
     const struct {
         const char* in;
         const char* out;
-    } ranges[] = {{"123.6", "123"}, {"98", "98"}, {"0.9", "0"}, {"", ""}};
+    } ranges[] = {{"123.6", "123"}, {"98", "98"}, {"0.9", "0"}, {"", "--"}};
     for (const auto& c : ranges)
         EXPECT_EQ(KVRMyCarCell::rangeText(c.in), c.out) << c.in;
 }
