@@ -58,9 +58,10 @@ def main():
     p.add_argument("--bare", required=True)
     p.add_argument("--seconds", type=float, default=60)
     p.add_argument("--picture", help="save a picture of each measured screen with this prefix")
+    p.add_argument("--display", help="the X display to start, e.g. :112 (default: the first free one)")
     a = p.parse_args()
 
-    with Desktop(server=a.server) as desktop:
+    with Desktop(server=a.server, display=a.display) as desktop:
         env = desktop.env(KVR_LOCATION_FIXED="32.066,118.784")
         client = subprocess.Popen([a.kvr], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:

@@ -52,7 +52,8 @@ def wait_for(cond, timeout, what):
 
 
 class Desktop:
-    def __init__(self, server=None, server_args=()):
+    def __init__(self, server=None, server_args=(), display=None):
+        """`display` (e.g. ":112") names the X display; by default the first free one."""
         self.dir = tempfile.mkdtemp(prefix="kvr-figure.")
         self.procs = []
         home = os.path.join(self.dir, "home")
@@ -68,7 +69,7 @@ class Desktop:
         if os.getuid() == 0:
             self.base["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         try:
-            self._start_x()
+            self._start_x(display)
             self._start_bus()
             if server:
                 self.port = free_port()
@@ -85,10 +86,11 @@ class Desktop:
         self.procs.append(p)
         return p
 
-    def _start_x(self):
+    def _start_x(self, display):
         r, w = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                    pass_fds=(w,))
+        # Xvfb writes the display's number once it takes connections.
+        self._spawn(["Xvfb", *([display] if display else []), "-displayfd", str(w), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp"], pass_fds=(w,))
         os.close(w)
         with os.fdopen(r) as f:
             number = f.readline().strip()
