@@ -15,6 +15,12 @@ public:
 
     // Paints what the changes asked to repaint, as the event loop would next.
     static void paintPending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
+    // A window shown is painted only once the platform says it is exposed, which it says
+    // through the event loop.
+    static void exposeShown() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {

@@ -44,7 +44,7 @@ void BM_CountdownTick(benchmark::State& state) {
     screen.loadViewIfNeeded();
     screen.show();
     list->refill(thousandHolds());
-    bench::PaintCount::paintPending();
+    bench::PaintCount::exposeShown();
     bench::PaintCount painted;
     // Within the first hour, so that no hold ends while the figure runs.
     int second = 0;

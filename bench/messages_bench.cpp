@@ -39,7 +39,7 @@ struct OpenList {
         screen.loadViewIfNeeded();
         screen.show();
         list->refill(fiveThousandMessages(0));
-        bench::PaintCount::paintPending();
+        bench::PaintCount::exposeShown();
     }
     qsizetype rowWidgets() { return screen.listView()->viewport()->findChildren<TableViewCell*>().size(); }
 };

@@ -75,14 +75,22 @@ void BM_ReadFrame(benchmark::State& state, bool withCode) {
         return;
     }
     std::unique_ptr<kvr::CameraFeed> feed(module->createCamera({}, false));
-    qobject_cast<QVideoSink*>(feed->sink())->setVideoFrame(yuyvFrame(picture(withCode)));
+    auto* sink = qobject_cast<QVideoSink*>(feed->sink());
+    const QImage rgb = picture(withCode);
+    sink->setVideoFrame(yuyvFrame(rgb));
     const QString expected = withCode ? QStringLiteral("LVKVR2016A0000002") : QString();
     if (module->readCode(feed->frameImage(), kBox) != expected) {
         state.SkipWithError("the frame does not read as expected");
         return;
     }
-    for (auto _ : state)
+    for (auto _ : state) {
+        // A frame keeps its converted picture: each read gets a new one, as from the camera.
+        state.PauseTiming();
+        const QVideoFrame frame = yuyvFrame(rgb);
+        state.ResumeTiming();
+        sink->setVideoFrame(frame);
         benchmark::DoNotOptimize(module->readCode(feed->frameImage(), kBox));
+    }
 }
 
 BENCHMARK_CAPTURE(BM_ReadFrame, vin_code, true)->Unit(benchmark::kMillisecond);
