@@ -22,9 +22,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesktop import Desktop, cpu_seconds  # noqa: E402
 
 # Points in the client's 375 x 667 window.
-USER_FIELD = (190, 104)
-PASSWORD_FIELD = (190, 149)
-LOGIN_BUTTON = (187, 221)
 ME_TAB = (328, 645)
 RESERVATIONS = (62, 190)
 SETTLE_SECONDS = 5
@@ -34,21 +31,6 @@ def idle_cpu_ms(pid, seconds):
     before = cpu_seconds(pid)
     time.sleep(seconds)
     return (cpu_seconds(pid) - before) * 1000
-
-
-def log_in(desktop, client):
-    wid, x, y = desktop.window_of(client.pid)
-
-    def tap(point):
-        desktop.xdotool("mousemove", x + point[0], y + point[1], "click", "1")
-        time.sleep(0.3)
-
-    tap(USER_FIELD)
-    desktop.xdotool("type", "--delay", "20", "13912345678")
-    tap(PASSWORD_FIELD)
-    desktop.xdotool("type", "--delay", "20", "123456")
-    tap(LOGIN_BUTTON)
-    return tap
 
 
 def main():
@@ -66,7 +48,7 @@ def main():
         client = subprocess.Popen([a.kvr], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             time.sleep(3)   # the start-up screen gives way to the login
-            tap = log_in(desktop, client)
+            tap = desktop.log_in(client.pid)
             time.sleep(SETTLE_SECONDS)
             figures = []
             for name, go in (("map home, member standing still", None),

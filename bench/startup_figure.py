@@ -32,11 +32,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesktop import Desktop, memory_kb  # noqa: E402
 
-# Points in the client's 375 x 667 login screen.
-USER_FIELD = (190, 104)
-PASSWORD_FIELD = (190, 149)
-LOGIN_BUTTON = (187, 221)
-REMEMBER_BOX = (36, 264)
 MEMORY_AFTER_SECONDS = 10
 
 
@@ -117,21 +112,11 @@ def on_x_display(a):
         env = desktop.env(KVR_LOCATION_FIXED="32.066,118.784")
         client = subprocess.Popen([a.kvr], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            wid, x, y = desktop.window_of(client.pid)
+            desktop.window_of(client.pid)
             time.sleep(3)   # the start-up screen gives way to the login
             describe_memory("X: kvr login screen, %d s after" % MEMORY_AFTER_SECONDS,
                             memory_after(client.pid, MEMORY_AFTER_SECONDS))
-
-            def tap(point):
-                desktop.xdotool("mousemove", x + point[0], y + point[1], "click", "1")
-                time.sleep(0.3)
-
-            tap(USER_FIELD)
-            desktop.xdotool("type", "--delay", "20", "13912345678")
-            tap(PASSWORD_FIELD)
-            desktop.xdotool("type", "--delay", "20", "123456")
-            tap(REMEMBER_BOX)
-            tap(LOGIN_BUTTON)
+            desktop.log_in(client.pid, remember=True)
             time.sleep(3)
         finally:
             client.terminate()

@@ -14,6 +14,13 @@ import tempfile
 import time
 
 
+# Points in the client's 375 x 667 login screen.
+USER_FIELD = (190, 104)
+PASSWORD_FIELD = (190, 149)
+LOGIN_BUTTON = (187, 221)
+REMEMBER_BOX = (36, 264)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -146,6 +153,24 @@ class Desktop:
         wid = wait_for(find, timeout, "the window of %d" % pid)
         geometry = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", wid).split())
         return wid, int(geometry["X"]), int(geometry["Y"])
+
+    def log_in(self, pid, remember=False):
+        """Logs the sample member 13912345678 in on the client's login screen by taps and
+        typing, ticking "记住密码" when `remember`; returns tap(point) for that window."""
+        wid, x, y = self.window_of(pid)
+
+        def tap(point):
+            self.xdotool("mousemove", x + point[0], y + point[1], "click", "1")
+            time.sleep(0.3)
+
+        tap(USER_FIELD)
+        self.xdotool("type", "--delay", "20", "13912345678")
+        tap(PASSWORD_FIELD)
+        self.xdotool("type", "--delay", "20", "123456")
+        if remember:
+            tap(REMEMBER_BOX)
+        tap(LOGIN_BUTTON)
+        return tap
 
     def close(self):
         for p in reversed(self.procs):
