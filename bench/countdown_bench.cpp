@@ -1,10 +1,12 @@
 // One tick of the reservation list's countdown with 1,000 car reservations,
-// offscreen: every record recounted from its deadline and the rows in view
-// shown again.
+// offscreen: a second passes, every record is recounted from its deadline,
+// the rows in view take their new counts and what changed is painted.
 #include <benchmark/benchmark.h>
 
+#include "bench/PaintCount.h"
 #include "bench/WidgetBenchMain.h"
 
+#include "platform/Clock.h"
 #include "platform/TableView.h"
 #include "rental/KVRAppointmentViewController.h"
 
@@ -33,6 +35,8 @@ QList<KVRAppointmentModelPtr> thousandHolds() {
 }
 
 void BM_CountdownTick(benchmark::State& state) {
+    const QDateTime start(QDate(2026, 12, 17), QTime(10, 0, 0));
+    Clock::setManual(start);
     auto list = std::make_shared<SharedList<KVRAppointmentModel>>();
     KVRAppointmentViewController screen;
     screen.setAppointmentCarList(list);
@@ -40,9 +44,18 @@ void BM_CountdownTick(benchmark::State& state) {
     screen.loadViewIfNeeded();
     screen.show();
     list->refill(thousandHolds());
-    for (auto _ : state)
+    bench::PaintCount::exposeShown();
+    bench::PaintCount painted;
+    // Within the first hour, so that no hold ends while the figure runs.
+    int second = 0;
+    for (auto _ : state) {
+        second = second % 3599 + 1;
+        Clock::setManual(start.addSecs(second));
         screen.countDown();
+        bench::PaintCount::paintPending();
+    }
     state.counters["records"] = double(list->size());
+    state.counters["paints_per_tick"] = double(painted.paints) / double(state.iterations());
     state.counters["live_rows"] = double(screen.appointmentView()->visibleCells().size());
 }
 BENCHMARK(BM_CountdownTick)->Unit(benchmark::kMicrosecond);

@@ -22,9 +22,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdesktop import Desktop, cpu_seconds  # noqa: E402
 
 # Points in the client's 375 x 667 window.
-USER_FIELD = (190, 104)
-PASSWORD_FIELD = (190, 149)
-LOGIN_BUTTON = (187, 221)
 ME_TAB = (328, 645)
 RESERVATIONS = (62, 190)
 SETTLE_SECONDS = 5
@@ -36,21 +33,6 @@ def idle_cpu_ms(pid, seconds):
     return (cpu_seconds(pid) - before) * 1000
 
 
-def log_in(desktop, client):
-    wid, x, y = desktop.window_of(client.pid)
-
-    def tap(point):
-        desktop.xdotool("mousemove", x + point[0], y + point[1], "click", "1")
-        time.sleep(0.3)
-
-    tap(USER_FIELD)
-    desktop.xdotool("type", "--delay", "20", "13912345678")
-    tap(PASSWORD_FIELD)
-    desktop.xdotool("type", "--delay", "20", "123456")
-    tap(LOGIN_BUTTON)
-    return tap
-
-
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--kvr", required=True)
@@ -58,14 +40,15 @@ def main():
     p.add_argument("--bare", required=True)
     p.add_argument("--seconds", type=float, default=60)
     p.add_argument("--picture", help="save a picture of each measured screen with this prefix")
+    p.add_argument("--display", help="the X display to start, e.g. :112 (default: the first free one)")
     a = p.parse_args()
 
-    with Desktop(server=a.server) as desktop:
+    with Desktop(server=a.server, display=a.display) as desktop:
         env = desktop.env(KVR_LOCATION_FIXED="32.066,118.784")
         client = subprocess.Popen([a.kvr], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             time.sleep(3)   # the start-up screen gives way to the login
-            tap = log_in(desktop, client)
+            tap = desktop.log_in(client.pid)
             time.sleep(SETTLE_SECONDS)
             figures = []
             for name, go in (("map home, member standing still", None),

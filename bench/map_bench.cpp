@@ -1,5 +1,6 @@
 // One frame of the map with 5,000 marks on the district's streets, all in
-// view: after a pan step and after a zoom step (aim: 16 ms or less each).
+// view, each with the map home's own look of its car (picture, label and
+// font): after a pan step and after a zoom step (aim: 16 ms or less each).
 #include <benchmark/benchmark.h>
 
 #include "bench/WidgetBenchMain.h"
@@ -8,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "map/KVRCarModel.h"
+#include "map/KVRMainViewController.h"
 #include "platform/MapView.h"
 #include "tools/server/Fleet.h"
 
@@ -15,44 +18,20 @@ namespace {
 
 constexpr int kMarks = 5000;
 
-// Seven car-mark pictures, one per state colour.
-const QList<QPixmap>& markImages() {
-    static const QList<QPixmap> images = [] {
-        QList<QPixmap> out;
-        for (const QColor c : {QColor(30, 170, 55), QColor(Qt::blue), QColor(Qt::red), QColor(255, 128, 0), QColor(Qt::magenta),
-                               QColor(128, 0, 128), QColor(Qt::gray)}) {
-            QPixmap p(28, 34);
-            p.fill(Qt::transparent);
-            QPainter g(&p);
-            g.setRenderHint(QPainter::Antialiasing);
-            g.setBrush(c);
-            g.setPen(Qt::white);
-            g.drawRoundedRect(QRectF(2, 2, 24, 22), 6, 6);
-            g.drawRect(QRectF(2, 24, 24, 9));
-            out.append(p);
-        }
-        return out;
-    }();
-    return images;
-}
-
 struct Map {
+    kvr::KVRMainViewController home;  // never loaded: only its looks are asked
     kvr::MapView view;
     QImage frame{375, 554, QImage::Format_ARGB32_Premultiplied};
 
     Map() {
         view.resize(375, 554);
         view.setRegion({{32.066, 118.784}, 0.05, 0.05}, false);
-        QFont font;
-        font.setPixelSize(9);
-        view.setLookProvider([font](kvr::MapView::MarkId, const QVariant& record) {
-            const int r = record.toInt();
-            return kvr::MarkLook{markImages()[r % 7], QStringLiteral("%1%").arg(r % 101), Qt::darkGray, font, 16};
-        });
+        view.setLookProvider([this](kvr::MapView::MarkId, const QVariant& record) { return home.markLook(record); });
         // The local server's generated fleet: the cars `kvr-server --cars 5000` serves.
         const QList<kvr::server::FleetCar> cars = kvr::server::generatedCars(kMarks);
-        for (int i = 0; i < int(cars.size()); ++i)
-            view.addMark(*cars[i].position, i);
+        for (const kvr::server::FleetCar& car : cars)
+            view.addMark(*car.position,
+                         QVariant::fromValue(std::make_shared<kvr::KVRCarModel>(car.record.toVariantMap())));
         paint();  // the looks are built once, as on the screen
     }
     void paint() { view.render(&frame); }

@@ -1,8 +1,10 @@
 // The message list with 5,000 messages, offscreen: a refill of the shared
-// list while the list screen is open (records to reloaded visible rows), and
+// list while the list screen is open (records to reloaded visible rows, the
+// rows that changed painted), and
 // one scroll frame of that screen (move the content and paint it).
 #include <benchmark/benchmark.h>
 
+#include "bench/PaintCount.h"
 #include "bench/WidgetBenchMain.h"
 
 #include <QImage>
@@ -37,6 +39,7 @@ struct OpenList {
         screen.loadViewIfNeeded();
         screen.show();
         list->refill(fiveThousandMessages(0));
+        bench::PaintCount::exposeShown();
     }
     qsizetype rowWidgets() { return screen.listView()->viewport()->findChildren<TableViewCell*>().size(); }
 };
@@ -46,11 +49,14 @@ void BM_MessageListRefill(benchmark::State& state) {
     // Two answers taking turns, so every refill brings other records.
     const QList<KVRMessageModelPtr> answers[2] = {fiveThousandMessages(1), fiveThousandMessages(2)};
     int turn = 0;
+    bench::PaintCount painted;
     for (auto _ : state) {
         open.list->refill(answers[turn]);
+        bench::PaintCount::paintPending();
         turn ^= 1;
     }
     state.counters["live_rows"] = double(open.screen.listView()->visibleCells().size());
+    state.counters["paints_per_refill"] = double(painted.paints) / double(state.iterations());
     state.counters["row_widgets"] = double(open.rowWidgets());
 }
 BENCHMARK(BM_MessageListRefill)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,17 @@
 // The rental records and the appeal list, offscreen, with answers built here:
-// from a read answer to the first painted frame of the screen, and one scroll
-// frame (move the content 37 pt and paint the 375 x 667 screen).
+// from the answer's bytes (the records: read as the server client reads them)
+// or a read answer (the appeals) to the first painted frame of the screen, and
+// one scroll frame (move the content 37 pt and paint the 375 x 667 screen).
 #include <benchmark/benchmark.h>
 
 #include "bench/WidgetBenchMain.h"
 
 #include <QImage>
+#include <QJsonDocument>
 #include <QPainter>
 #include <memory>
+
+#include "app/core/AnswerReader.h"
 
 #include "member/KVRComplaintViewController.h"
 #include "rental/KVRRecordListViews.h"
@@ -89,14 +93,19 @@ void scrollFrames(benchmark::State& state, QWidget* screen, TableView* table) {
 }
 
 void BM_RecordsAnswerToFirstFrame(benchmark::State& state) {
-    const Answer answer = rentals(2000);
+    const QByteArray body = QJsonDocument::fromVariant(rentals(2000)).toJson(QJsonDocument::Compact);
     QImage frame(375, 667, QImage::Format_ARGB32_Premultiplied);
     qsizetype live = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto screen = openScreen<KVRRentCarRecordViewController>();
         state.ResumeTiming();
-        screen->recordsAnswered(1, answer);
+        QVariant answer;
+        if (!AnswerReader::read(body, &answer)) {
+            state.SkipWithError("the answer does not read");
+            return;
+        }
+        screen->recordsAnswered(1, answer.toMap());
         paint(screen.get(), &frame);
         state.PauseTiming();
         live = screen->weekView()->visibleCells().size();
@@ -104,6 +113,7 @@ void BM_RecordsAnswerToFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["live_rows"] = double(live);
+    state.counters["answer_bytes"] = double(body.size());
 }
 BENCHMARK(BM_RecordsAnswerToFirstFrame)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,13 @@ import tempfile
 import time
 
 
+# Points in the client's 375 x 667 login screen.
+USER_FIELD = (190, 104)
+PASSWORD_FIELD = (190, 149)
+LOGIN_BUTTON = (187, 221)
+REMEMBER_BOX = (36, 264)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -52,7 +59,8 @@ def wait_for(cond, timeout, what):
 
 
 class Desktop:
-    def __init__(self, server=None, server_args=()):
+    def __init__(self, server=None, server_args=(), display=None):
+        """`display` (e.g. ":112") names the X display; by default the first free one."""
         self.dir = tempfile.mkdtemp(prefix="kvr-figure.")
         self.procs = []
         home = os.path.join(self.dir, "home")
@@ -68,7 +76,7 @@ class Desktop:
         if os.getuid() == 0:
             self.base["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         try:
-            self._start_x()
+            self._start_x(display)
             self._start_bus()
             if server:
                 self.port = free_port()
@@ -85,10 +93,11 @@ class Desktop:
         self.procs.append(p)
         return p
 
-    def _start_x(self):
+    def _start_x(self, display):
         r, w = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                    pass_fds=(w,))
+        # Xvfb writes the display's number once it takes connections.
+        self._spawn(["Xvfb", *([display] if display else []), "-displayfd", str(w), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp"], pass_fds=(w,))
         os.close(w)
         with os.fdopen(r) as f:
             number = f.readline().strip()
@@ -144,6 +153,24 @@ class Desktop:
         wid = wait_for(find, timeout, "the window of %d" % pid)
         geometry = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", wid).split())
         return wid, int(geometry["X"]), int(geometry["Y"])
+
+    def log_in(self, pid, remember=False):
+        """Logs the sample member 13912345678 in on the client's login screen by taps and
+        typing, ticking "记住密码" when `remember`; returns tap(point) for that window."""
+        wid, x, y = self.window_of(pid)
+
+        def tap(point):
+            self.xdotool("mousemove", x + point[0], y + point[1], "click", "1")
+            time.sleep(0.3)
+
+        tap(USER_FIELD)
+        self.xdotool("type", "--delay", "20", "13912345678")
+        tap(PASSWORD_FIELD)
+        self.xdotool("type", "--delay", "20", "123456")
+        if remember:
+            tap(REMEMBER_BOX)
+        tap(LOGIN_BUTTON)
+        return tap
 
     def close(self):
         for p in reversed(self.procs):

@@ -3,21 +3,18 @@
 #include "platform/AlertView.h"
 #include "platform/DMCAlertCenter.h"
 #include "platform/Log.h"
+#include "platform/Media.h"
 #include "platform/Settings.h"
 #include "platform/Widgets.h"
 #include "platform/Window.h"
+#include "platform/media/MediaModule.h"
 
-#include <QCamera>
 #include <QDir>
 #include <QFileDialog>
-#include <QImageCapture>
 #include <QImageReader>
 #include <QLabel>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QStandardPaths>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <QTimer>
 
 namespace kvr {
 
@@ -28,8 +25,9 @@ constexpr int kThumbnailSide = 150;
 // The camera view: a live preview over the whole window with "拍照" and "取消".
 class CameraView : public QWidget {
 public:
-    CameraView(QWidget* parent, std::function<void(const QImage&)> shot, std::function<void()> cancelled)
-        : QWidget(parent), m_camera(QMediaDevices::defaultVideoInput()) {
+    CameraView(QWidget* parent, MediaModule* module, std::function<void(const QImage&)> shot,
+               std::function<void()> cancelled)
+        : QWidget(parent) {
         setObjectName(QStringLiteral("PhotoPickerCamera"));
         setAutoFillBackground(true);
         setBackgroundColor(this, Qt::black);
@@ -51,39 +49,27 @@ public:
         cancel->setTitleFont(systemFont(16));
         cancel->setGeometry(10, height() - 70, 60, 44);
 
-        m_session.setCamera(&m_camera);
-        m_session.setImageCapture(&m_capture);
-        m_session.setVideoSink(&m_sink);
-        connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-            const QImage img = frame.toImage();
+        CameraCallbacks callbacks;
+        callbacks.frame = [this] {
+            const QImage img = m_feed->frameImage();
             if (!img.isNull())
                 m_preview->setPixmap(QPixmap::fromImage(
                     img.scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        });
-        connect(&m_capture, &QImageCapture::imageCaptured, this, [shot](int, const QImage& img) { shot(img); });
-        connect(&m_capture, &QImageCapture::errorOccurred, this,
-                [cancelled](int, QImageCapture::Error, const QString& text) {
-                    qCWarning(lcUi) << "camera shot failed:" << text;
-                    cancelled();
-                });
-        connect(&m_camera, &QCamera::errorOccurred, this, [cancelled](QCamera::Error, const QString& text) {
+        };
+        callbacks.shot = std::move(shot);
+        callbacks.failed = [cancelled](const QString& text) {
             qCWarning(lcUi) << "camera failed:" << text;
             cancelled();
-        });
-        connect(take, &Button::clicked, this, [this] {
-            if (m_capture.isReadyForCapture())
-                m_capture.capture();
-        });
+        };
+        m_feed.reset(module->createCamera(std::move(callbacks), true));
+        connect(take, &Button::clicked, this, [this] { m_feed->capture(); });
         connect(cancel, &Button::clicked, this, [cancelled] { cancelled(); });
-        m_camera.start();
+        if (!m_feed->start())
+            QTimer::singleShot(0, this, cancelled);
     }
-    ~CameraView() override { m_camera.stop(); }
 
 private:
-    QCamera m_camera;
-    QImageCapture m_capture;
-    QVideoSink m_sink;
-    QMediaCaptureSession m_session;
+    std::unique_ptr<CameraFeed> m_feed;
     QLabel* m_preview;
 };
 
@@ -127,7 +113,8 @@ QWidget* PhotoPicker::host() const {
 }
 
 bool PhotoPicker::hasCamera() {
-    return !QMediaDevices::videoInputs().isEmpty();
+    const MediaModule* module = Media::module();
+    return module && module->hasCamera();
 }
 
 void PhotoPicker::present() {
@@ -209,10 +196,15 @@ void PhotoPicker::openCamera() {
     QWidget* h = host();
     if (m_finished || !h)
         return;
+    MediaModule* module = Media::module();
+    if (!module) {
+        cancel();
+        return;
+    }
     QPointer<PhotoPicker> self = this;
     const QSize screenPixels = h->size() * h->devicePixelRatioF();
     m_cameraView = new CameraView(
-        h,
+        h, module,
         [self, screenPixels](const QImage& shot) {
             if (self)
                 self->deliver({PhotoItem::cameraShot(shot, screenPixels)});

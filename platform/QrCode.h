@@ -5,7 +5,8 @@
 
 namespace kvr {
 
-// QR codes only: reading a picture, and making one.
+// QR codes only: reading a picture, and making one. Reading and making load the media
+// module on first use; without it nothing reads and nothing is made.
 namespace QrCode {
 
 // The text of the QR code in the picture, or a null text when there is none

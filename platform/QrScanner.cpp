@@ -1,54 +1,50 @@
 #include "platform/QrScanner.h"
 
 #include "platform/Log.h"
+#include "platform/Media.h"
 #include "platform/QrCode.h"
+#include "platform/media/MediaModule.h"
 
-#include <QCamera>
 #include <QCoreApplication>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QThreadPool>
 #include <QTimer>
-#include <QVideoSink>
 
 namespace kvr {
 
-QrScanner::QrScanner(QObject* parent) : QObject(parent), m_sink(new QVideoSink(this)) {
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &QrScanner::onFrame);
+QrScanner::QrScanner(QObject* parent) : QObject(parent), m_module(Media::module()) {
+    if (!m_module)
+        return;
+    CameraCallbacks callbacks;
+    callbacks.frame = [this] { onFrame(); };
+    callbacks.failed = [this](const QString& text) {
+        qCWarning(lcUi) << "camera failed:" << text;
+        Q_EMIT unavailable();
+    };
+    m_feed.reset(m_module->createCamera(std::move(callbacks), false));
 }
 
 QrScanner::~QrScanner() = default;
 
 bool QrScanner::hasCamera() {
-    return !QMediaDevices::videoInputs().isEmpty();
+    const MediaModule* module = Media::module();
+    return module && module->hasCamera();
 }
 
 void QrScanner::start() {
     if (m_stopped)
         return;
-    if (!hasCamera()) {
+    if (!m_feed || !m_feed->start())
         QTimer::singleShot(0, this, [this] { Q_EMIT unavailable(); });
-        return;
-    }
-    m_camera = new QCamera(QMediaDevices::defaultVideoInput(), this);
-    m_session = new QMediaCaptureSession(this);
-    m_session->setCamera(m_camera);
-    m_session->setVideoSink(m_sink);
-    connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error, const QString& text) {
-        qCWarning(lcUi) << "camera failed:" << text;
-        Q_EMIT unavailable();
-    });
-    m_camera->start();
 }
 
 void QrScanner::stop() {
     m_stopped = true;
-    if (m_camera)
-        m_camera->stop();
+    if (m_feed)
+        m_feed->stop();
 }
 
 bool QrScanner::isCameraActive() const {
-    return m_camera && m_camera->isActive();
+    return m_feed && m_feed->isActive();
 }
 
 void QrScanner::setScanArea(const QSize& viewSize, const QRect& box) {
@@ -57,25 +53,33 @@ void QrScanner::setScanArea(const QSize& viewSize, const QRect& box) {
 }
 
 bool QrScanner::hasTorch() const {
-    return m_camera && m_camera->isTorchModeSupported(QCamera::TorchOn);
+    return m_feed && m_feed->hasTorch();
 }
 
 bool QrScanner::setTorch(bool on) {
     if (!hasTorch())
         return false;
-    m_camera->setTorchMode(on ? QCamera::TorchOn : QCamera::TorchOff);
+    m_feed->setTorch(on);
     return true;
 }
 
-void QrScanner::onFrame(const QVideoFrame& frame) {
-    if (m_stopped || !frame.isValid())
+QObject* QrScanner::videoSink() const {
+    return m_feed ? m_feed->sink() : nullptr;
+}
+
+void QrScanner::paintLastFrame(QPainter* painter, const QRectF& target) const {
+    if (m_feed)
+        m_feed->paintLastFrame(painter, target);
+}
+
+void QrScanner::onFrame() {
+    if (m_stopped)
         return;
-    m_lastFrame = frame;
     Q_EMIT frameChanged();
     // One frame in flight: the camera runs faster than the reader.
     if (m_busy)
         return;
-    const QRect area = m_box.isEmpty() ? QRect() : QrCode::frameArea(frame.size(), m_viewSize, m_box);
+    const QRect area = m_box.isEmpty() ? QRect() : QrCode::frameArea(m_feed->frameSize(), m_viewSize, m_box);
     if (!m_box.isEmpty() && area.isEmpty())
         return;
     m_busy = true;
@@ -83,10 +87,11 @@ void QrScanner::onFrame(const QVideoFrame& frame) {
     // Qt converts frames on the thread that owns its graphics: here. The
     // answer is posted to the application object, which outlives us, and the
     // pointer is read back on this thread only.
-    const QImage image = frame.toImage();
+    const QImage image = m_feed->frameImage();
     QPointer<QrScanner> self = this;
-    QThreadPool::globalInstance()->start([self, image, area] {
-        const QString text = QrCode::decodeIn(image, area);
+    const MediaModule* module = m_module;
+    QThreadPool::globalInstance()->start([self, module, image, area] {
+        const QString text = module->readCode(image, area);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, text] {
@@ -96,7 +101,6 @@ void QrScanner::onFrame(const QVideoFrame& frame) {
             Qt::QueuedConnection);
     });
 }
-
 void QrScanner::onRead(const QString& text) {
     m_busy = false;
     if (m_stopped || text.isNull())

@@ -4,17 +4,18 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
-#include <QVideoFrame>
 #include <memory>
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoSink;
+class QPainter;
 
 namespace kvr {
 
+class CameraFeed;
+class MediaModule;
+
 // The camera's QR reader. Frames come from the default camera into a video
-// sink (tests put frames into the same sink); each frame that arrives while
+// sink (tests put frames into the same sink), both in the media module, which
+// the first scanner loads; each frame that arrives while
 // no other is being read goes to a worker thread, which reads only the part
 // inside the scan area (QrCode::decodeIn). The first text read is delivered
 // once, on the main thread, and the reader stops for good; frames that come
@@ -28,9 +29,9 @@ public:
     // Whether the machine offers a camera at all.
     static bool hasCamera();
 
-    // Starts the default camera; without one (or when it fails) emits
-    // unavailable() on the next turn of the event loop. Frames put into
-    // videoSink() are read either way.
+    // Starts the default camera; without one, without the media module or when
+    // the camera fails, emits unavailable() on the next turn of the event loop.
+    // Frames put into videoSink() are read either way.
     void start();
     // Stops the camera and the reading; nothing is delivered afterwards.
     void stop();
@@ -45,9 +46,10 @@ public:
     bool setTorch(bool on);
     bool hasTorch() const;
 
-    QVideoSink* videoSink() const { return m_sink; }
-    // The latest frame shown, for the preview.
-    QVideoFrame lastFrame() const { return m_lastFrame; }
+    // The QVideoSink frames arrive in; nullptr without the media module.
+    QObject* videoSink() const;
+    // The latest frame filling `target`, centred (the preview); nothing before the first.
+    void paintLastFrame(QPainter* painter, const QRectF& target) const;
     // Frames handed to the worker so far (for tests and the log).
     int framesRead() const { return m_framesRead; }
 
@@ -57,13 +59,11 @@ Q_SIGNALS:
     void frameChanged();
 
 private:
-    void onFrame(const QVideoFrame& frame);
+    void onFrame();
     void onRead(const QString& text);
 
-    QVideoSink* m_sink = nullptr;
-    QCamera* m_camera = nullptr;
-    QMediaCaptureSession* m_session = nullptr;
-    QVideoFrame m_lastFrame;
+    MediaModule* m_module = nullptr;
+    std::unique_ptr<CameraFeed> m_feed;
     QSize m_viewSize;
     QRect m_box;
     bool m_busy = false;

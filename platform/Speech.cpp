@@ -1,12 +1,10 @@
 #include "platform/Speech.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
+#include "platform/Media.h"
+#include "platform/media/MediaModule.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QProcess>
 #include <QThread>
@@ -108,31 +106,13 @@ bool Speech::readWave(const QByteArray& wav, int* sampleRate, QByteArray* pcm16)
 
 void Speech::play(int sampleRate, const QByteArray& pcm16) {
   if (sampleRate <= 0 || pcm16.isEmpty()) return;
-  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (device.isNull()) return;
-  QAudioFormat format;
-  format.setSampleRate(sampleRate);
-  format.setChannelCount(1);
-  format.setSampleFormat(QAudioFormat::Int16);
-  auto* sink = new QAudioSink(device, format, this);
-  auto* source = new QBuffer(sink);
-  source->setData(pcm16);
-  source->open(QIODevice::ReadOnly);
-  connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
-    // Idle: everything was played. Stopped: the device failed or went away.
-    if (state == QAudio::IdleState || state == QAudio::StoppedState) {
-      if (sink->error() != QAudio::NoError && sink->error() != QAudio::UnderrunError)
-        qCInfo(lcSpeech) << "audio output failed:" << sink->error();
-      sink->disconnect();
-      sink->stop();
-      sink->deleteLater();
-    }
-  });
-  sink->start(source);
-  if (sink->error() != QAudio::NoError && sink->state() == QAudio::StoppedState) {
-    qCInfo(lcSpeech) << "audio output could not start:" << sink->error();
-    sink->deleteLater();
+  // The audio output is in the media module, loaded by the first prompt that has sound.
+  MediaModule* module = Media::module();
+  if (!module) {
+    qCInfo(lcSpeech) << "no media module; prompt stays silent";
+    return;
   }
+  module->play(sampleRate, pcm16, this);
 }
 
 }  // namespace kvr

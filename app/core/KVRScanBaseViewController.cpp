@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QTimer>
-#include <QVideoFrame>
 
 namespace kvr {
 
@@ -32,12 +31,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::black);
-        QVideoFrame frame = m_scanner->lastFrame();
-        if (!frame.isValid())
-            return;
-        QVideoFrame::PaintOptions options;
-        options.aspectRatioMode = Qt::KeepAspectRatioByExpanding;
-        frame.paint(&p, QRectF(rect()), options);
+        m_scanner->paintLastFrame(&p, QRectF(rect()));
     }
 
 private:

@@ -1,9 +1,13 @@
 // Start-up against the fake service: the version check and its table of
 // answers, the update offer and the end of the application, the automatic
-// login, the refill on becoming active and the link call-backs.
+// login, the refill on becoming active and the link call-backs; the media and
+// code-reading libraries mapped only once the first scanner opens.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include "LinkTaker.h"
@@ -12,6 +16,7 @@
 #include "app/account/KVRDeviceViewController.h"
 #include "app/KVRInitViewController.h"
 #include "app/account/KVRLoginViewController.h"
+#include "rental/KVRScanViewController.h"
 #include "app/KVRTabBarController.h"
 #include "platform/Application.h"
 #include "platform/Reachability.h"
@@ -409,6 +414,152 @@ TEST_F(StartupTest, WalletLinksPostOnlyAPendingCheckoutsResultOtherHostsPostNoth
     EXPECT_FALSE(app->handleOpenURL(QUrl("Tarvelion://safepay/?resultStatus=9000")));
     processEvents(100);
     EXPECT_EQ(paid.count(), 2) << "a value is used once";
+}
+
+// ---- libraries on first use ----------------------------------------------
+
+// Libraries loaded only for a scan, a camera shot or a spoken prompt.
+const char* const kMediaLibraries[] = {"libQt6Multimedia.so", "libZXing.so"};
+// The software OpenGL driver (Qt Gui itself links only the small dispatch libraries).
+const char* const kOpenGlLibraries[] = {"libLLVM", "swrast_dri", "libgallium", "libGLX_mesa", "libEGL_mesa", "libglapi"};
+
+QStringList mappedFiles(const QString& maps) {
+    QFile f(maps);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList files;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash >= 0)
+            files << QString::fromLocal8Bit(line.mid(slash));
+    }
+    files.removeDuplicates();
+    return files;
+}
+
+// Those of the files whose names start with one of `names`.
+template <size_t N>
+QStringList among(const QStringList& files, const char* const (&names)[N]) {
+    QStringList out;
+    for (const QString& file : files)
+        for (const char* name : names)
+            if (file.section(QLatin1Char('/'), -1).startsWith(QLatin1String(name)))
+                out << file;
+    return out;
+}
+
+template <size_t N>
+QStringList mapped(const char* const (&names)[N]) {
+    return among(mappedFiles(QStringLiteral("/proc/self/maps")), names);
+}
+
+class LibrariesTest : public StartupTest {
+protected:
+    // Starts as the client does, logging in automatically, up to the map home.
+    void startToTheMapHome() {
+        UserDefaults::setValue(UserDefaults::AutoLogin, true);
+        rememberLogin("13912345678", "123456");
+        fake.answerCmd("30001", version(QStringLiteral(KVR_VERSION)));
+        fake.answer("auth/login.json", Reply::ok(sampleSession()));
+        ASSERT_TRUE(app->didFinishLaunching());
+        ASSERT_TRUE(waitUntil([] { return qobject_cast<KVRTabBarController*>(window()->rootViewController()); }));
+        processEvents(300);
+    }
+    // The files the client program has mapped when its first request arrives, run on that
+    // platform (and X display) with a home of its own.
+    QStringList clientFilesAtFirstRequest(const QString& platform, const QString& display = QString()) {
+        QTemporaryDir home;
+        fake.answerCmd("30001", version(QStringLiteral(KVR_VERSION)).held("version"));
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", platform);
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("KVR_BASE_URL", fake.baseUrl());
+        env.insert("KVR_LINKS_SOCKET", home.filePath("links"));
+        client.setProcessEnvironment(env);
+        client.start(QStringLiteral(KVR_CLIENT_BIN), {});
+        QStringList files;
+        if (client.waitForStarted() && waitForCommand("30001", 1, 20000))
+            files = mappedFiles(QStringLiteral("/proc/%1/maps").arg(client.processId()));
+        else
+            ADD_FAILURE() << "the client sent no request";
+        fake.release("version");
+        client.kill();
+        client.waitForFinished();
+        return files;
+    }
+    // The member opens the scanner from the map home's "+" menu.
+    KVRScanViewController* openScanner() {
+        QWidget* add = byName<QWidget>("addBut");
+        if (!add || !click(add))
+            return nullptr;
+        QWidget* row = byText(QStringLiteral("      扫一扫"));
+        if (!row || !click(row))
+            return nullptr;
+        processEvents(100);
+        auto* tabs = qobject_cast<KVRTabBarController*>(window()->rootViewController());
+        auto* nav = tabs ? qobject_cast<NavigationController*>(tabs->selectedViewController()) : nullptr;
+        return nav ? qobject_cast<KVRScanViewController*>(nav->topViewController()) : nullptr;
+    }
+};
+
+TEST_F(LibrariesTest, MediaLibrariesAreMappedOnlyOnceTheFirstScannerOpens) {
+    startToTheMapHome();
+    EXPECT_EQ(mapped(kMediaLibraries).join(QLatin1Char(' ')).toStdString(), "") << "mapped before anyone scanned";
+
+    KVRScanViewController* scan = openScanner();
+    ASSERT_TRUE(scan);
+    const QStringList after = mapped(kMediaLibraries);
+    for (const char* name : kMediaLibraries)
+        EXPECT_TRUE(after.join(' ').contains(QLatin1String(name))) << name << " not loaded by the scanner";
+}
+
+TEST_F(LibrariesTest, AMediaModuleThatCannotBeLoadedLeavesTheScannerWithoutACameraAndTheClientGoingOn) {
+    Settings::setOverride(QString::fromLatin1(Settings::MediaModule), QStringLiteral("/nonexistent/kvr_media"));
+    startToTheMapHome();
+    KVRScanViewController* scan = openScanner();
+    ASSERT_TRUE(scan);
+    ASSERT_TRUE(waitUntil([&] { return byName<QWidget>("noCameraLabel", scan)->isVisible(); }));
+    EXPECT_TRUE(byName<QWidget>("pictureBut", scan)->isVisible());
+    EXPECT_EQ(mapped(kMediaLibraries).join(QLatin1Char(' ')).toStdString(), "");
+
+    // The scanner leaves as ever, and the map home is there to use.
+    QPointer<KVRScanViewController> gone = scan;
+    ASSERT_TRUE(click(byName<QWidget>("naviBack", scan)));
+    ASSERT_TRUE(waitUntil([&] { return !gone || !gone->isVisible(); }));
+    ASSERT_TRUE(qobject_cast<KVRTabBarController*>(window()->rootViewController()));
+    EXPECT_TRUE(byName<QWidget>("addBut")->isVisible());
+}
+
+// The client program itself: nothing of the media libraries is linked in.
+TEST_F(LibrariesTest, TheClientProgramStartsWithoutTheMediaLibraries) {
+    const QStringList files = clientFilesAtFirstRequest(QStringLiteral("offscreen"));
+    EXPECT_FALSE(files.isEmpty());
+    EXPECT_EQ(among(files, kMediaLibraries).join(QLatin1Char(' ')).toStdString(), "");
+}
+
+// On an X display, where the web engine's OpenGL set-up loads the driver. Enabled once that
+// set-up leaves the start path.
+TEST_F(LibrariesTest, DISABLED_TheClientOnAnXDisplayStartsWithoutOpenGl) {
+    QProcess x;
+    x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                     QStringLiteral("tcp")});
+    if (!x.waitForStarted())
+        GTEST_SKIP() << "no Xvfb here";
+    QByteArray number;
+    while (!number.contains('\n') && x.waitForReadyRead(10000))
+        number += x.readAllStandardOutput();
+    ASSERT_FALSE(number.trimmed().isEmpty()) << "Xvfb gave no display";
+    const QStringList files =
+        clientFilesAtFirstRequest(QStringLiteral("xcb"), QLatin1Char(':') + QString::fromLatin1(number.trimmed()));
+    EXPECT_FALSE(files.isEmpty());
+    EXPECT_EQ(among(files, kOpenGlLibraries).join(QLatin1Char(' ')).toStdString(), "");
+    EXPECT_EQ(among(files, kMediaLibraries).join(QLatin1Char(' ')).toStdString(), "");
+    x.terminate();
+    x.waitForFinished();
 }
 
 } // namespace

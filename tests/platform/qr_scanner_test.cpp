@@ -80,7 +80,7 @@ namespace {
 class QrScannerTest : public testing::Test {
 protected:
     void SetUp() override { window(); }
-    void feed(const QImage& picture) { scanner.videoSink()->setVideoFrame(frameOf(picture)); }
+    void feed(const QImage& picture) { qobject_cast<QVideoSink*>(scanner.videoSink())->setVideoFrame(frameOf(picture)); }
     // Lets the worker finish what it was given.
     void settle() { processEvents(300); }
     QrScanner scanner;

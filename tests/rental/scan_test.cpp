@@ -289,6 +289,18 @@ TEST_F(ScanTest, OnlyACodeInsideTheBoxIsReadAndTwoReadableFramesActOnce) {
     EXPECT_EQ(fake.commands("50003").first().json["vin"].toString(), kVin);
 }
 
+TEST_F(ScanTest, ThePreviewShowsTheCamerasLatestFrameInsideTheBox) {
+    open();
+    const QRect box = scan->boxView()->geometry();
+    const QPoint at(box.left() + box.width() / 4, box.top() + box.height() / 4);
+    auto reddish = [](const QColor& c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; };
+    EXPECT_FALSE(reddish(pixelAt(scan, at))) << "no frame yet";
+    QImage red(scan->size(), QImage::Format_ARGB32);
+    red.fill(QColor(210, 40, 40));
+    qobject_cast<QVideoSink*>(scan->scanner()->videoSink())->setVideoFrame(frameOf(red));
+    EXPECT_TRUE(waitUntil([&] { return reddish(pixelAt(scan, at)); })) << "the frame is not painted";
+}
+
 TEST_F(ScanTest, TheTorchButtonAlternatesWithoutATorch) {
     open();
     ASSERT_FALSE(scan->scanner()->hasTorch());

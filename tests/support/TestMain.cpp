@@ -32,10 +32,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     kvr::WebView::prepareApplication();
     QApplication app(argc, argv);
-    // The test programs sit one folder below the client and its web engine module.
+    // The test programs sit one folder below the client and its modules.
     if (qEnvironmentVariableIsEmpty("KVR_WEB_ENGINEMODULE"))
         qputenv("KVR_WEB_ENGINEMODULE",
                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kvr_webengine")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("KVR_MEDIA_MODULE"))
+        qputenv("KVR_MEDIA_MODULE",
+                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kvr_media")).toLocal8Bit());
     // No test hands a link to the real desktop: without a LinkTaker every hand-over is refused.
     if (qEnvironmentVariableIsEmpty("KVR_LINKS_OPENER"))
         qputenv("KVR_LINKS_OPENER", "false");

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cstdio>
 
-#include "platform/QrCode.h"
+#include "platform/media/QrCodec.h"
 #include "tools/server/Fleet.h"
 #include "tools/server/Piles.h"
 #include "tools/server/ProtocolServer.h"
@@ -15,7 +15,7 @@ namespace {
 
 // The code in a white square with a margin, as it would be printed.
 QImage codePicture(const QString& text) {
-  const QImage code = kvr::QrCode::encode(text, 360);
+  const QImage code = kvr::QrCodec::make(text, 360);
   QImage picture(480, 480, QImage::Format_RGB32);
   picture.fill(Qt::white);
   QPainter p(&picture);
