@@ -148,8 +148,10 @@ QList<WalkStop> makeStops() {
         {"导航", "DrivingGuidanceViewController",
          [](W& w) {
              const QVariantMap station = w.record("stations");
+             const QVariantMap car = w.record("cars");
              auto* nav = titled(new KVRMapNavigationViewController, "导航");
-             nav->setStartPoint(GeoCoord{32.066, 118.784});
+             // From a car some streets away, so the guidance has a way to show.
+             nav->setStartPoint(GeoCoord{car.value("baiduLat").toDouble(), car.value("baiduLng").toDouble()});
              nav->setEndPoint(GeoCoord{station.value("lat").toDouble(), station.value("lng").toDouble()});
              w.tab(0);
              w.push(nav);
@@ -316,7 +318,7 @@ QList<WalkStop> makeStops() {
              w.tab(3);
              w.tapName("menuRow1_1");
          }},
-        {"退出登录", "KVRMySettingViewController",
+        {"退出登录", "KVRLoginViewController",
          [](W& w) {
              w.tab(3);
              w.tapName("menuRow2_0");
@@ -348,8 +350,12 @@ void ScreenWalk::run(const std::function<bool(const WalkStop&, ViewController*)>
         home();
         stop.go(*this);
         settle();
+        // Some screens come a turn after their answers (a root replaced later).
+        auto onTop = [&] {
+            return top() && QString::fromLatin1(top()->metaObject()->className()).endsWith(stop.screen);
+        };
+        bool reached = waitUntil(onTop, 2000);
         ViewController* shown = top();
-        bool reached = shown && QString::fromLatin1(shown->metaObject()->className()).endsWith(stop.screen);
         if (reached && !stop.via.isEmpty()) {
             reached = false;
             if (NavigationController* nav = shown->navigationController())
@@ -369,7 +375,7 @@ void ScreenWalk::setRoot(ViewController* root) {
 }
 
 void ScreenWalk::signIn() {
-    if (m_shell && window()->rootViewController() == m_shell)
+    if (m_shell && window()->rootViewController() == m_shell && !m_shell->presentedViewController())
         return;
     setRoot(new NavigationController(new KVRLoginViewController));
     setText(byName<QLineEdit>("userNameTF"), m_account);
@@ -429,6 +435,9 @@ void ScreenWalk::settle(int ms) {
 
 ViewController* ScreenWalk::top() const {
     ViewController* root = window()->rootViewController();
+    // A screen presented over the whole window is on top of everything.
+    while (root && root->presentedViewController())
+        root = root->presentedViewController();
     if (auto* shell = qobject_cast<TabBarController*>(root))
         root = shell->viewControllers().value(shell->selectedIndex());
     if (auto* nav = qobject_cast<NavigationController*>(root))

@@ -44,6 +44,11 @@ TEST_F(Gallery, EveryScreenPictured) {
         QString caption, screen, file;
         bool reached;
     };
+    // No window manager gives the window the keyboard: it asks for it itself.
+    if (display) {
+        window()->activateWindow();
+        EXPECT_TRUE(waitUntil([] { return window()->isActiveWindow(); }, 3000)) << "the window never became active";
+    }
     QList<Shot> shots;
     const QJsonObject sample = QJsonDocument::fromJson(server::ProtocolServer::builtInSampleData()).object();
     ScreenWalk walk(sample, "lantu01", "123456");
