@@ -37,20 +37,9 @@ trap stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# A free display number, as xvfb-run picks one, and a cookie only this run knows.
-n=${KVR_GALLERY_DISPLAY_NUMBER:-99}
-while [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]]; do n=$((n + 1)); done
-export XAUTHORITY="$xdir/Xauthority"
-: >"$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add ":$n" . "$(mcookie)"
 # The screen is the window's size: the display's picture is the window.
-Xvfb ":$n" -screen 0 375x667x24 -nolisten tcp -auth "$XAUTHORITY" >"$xdir/Xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do
-  [[ -e "/tmp/.X11-unix/X$n" ]] && break
-  kill -0 "$xvfb" 2>/dev/null || { cat "$xdir/Xvfb.log" >&2; exit 1; }
-  sleep 0.1
-done
+source scripts/xvfb.sh
+start_xvfb "${KVR_GALLERY_DISPLAY_NUMBER:-99}" 375x667 "$xdir" || exit 1
 
 port=${KVR_SERVER_PORT:-5139}
 # A newer version on the server: the start-up screen shows its update offer.
@@ -64,7 +53,7 @@ done
 
 start=$SECONDS
 status=0
-KVR_GALLERY_STAGE=inner KVR_GALLERY_DISPLAY=":$n" KVR_GALLERY_XAUTHORITY="$XAUTHORITY" \
+KVR_GALLERY_STAGE=inner KVR_GALLERY_DISPLAY="$DISPLAY" KVR_GALLERY_XAUTHORITY="$XAUTHORITY" \
   KVR_GALLERY_DIR="$out" KVR_GALLERY_SERVER="http://127.0.0.1:$port/" \
   scripts/test-session.sh bash "$0" || status=$?
 echo "gallery: $(find "$out" -name '*.png' | wc -l) pictures in $((SECONDS - start)) s: open $out/index.html" >&2
