@@ -23,12 +23,17 @@ QString escaped(const QString& s) {
     return s.toHtmlEscaped();
 }
 
-class Gallery : public ServiceTest {};
+class Gallery : public ServiceTest {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("KVR_GALLERY_DIR"))
+            GTEST_SKIP() << "scripts/gallery.sh runs the gallery";
+        ServiceTest::SetUp();
+    }
+};
 
 TEST_F(Gallery, EveryScreenPictured) {
     const QString dir = qEnvironmentVariable("KVR_GALLERY_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "scripts/gallery.sh runs the gallery";
     // kvr-server as gallery.sh started it; its data is the built-in sample's.
     const QString base = qEnvironmentVariable("KVR_GALLERY_SERVER");
     server::ProtocolServer local;
