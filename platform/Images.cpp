@@ -19,13 +19,24 @@ QString pathOf(const QString& name) {
     }
     return {};
 }
+
+std::function<void(const QString&)>& lookupWatcher() {
+    static std::function<void(const QString&)> watcher;
+    return watcher;
+}
 } // namespace
+
+void Images::setLookupWatcher(std::function<void(const QString& name)> watcher) {
+    lookupWatcher() = std::move(watcher);
+}
 
 bool Images::exists(const QString& name) {
     return !pathOf(name).isEmpty();
 }
 
 QPixmap Images::named(const QString& name) {
+    if (lookupWatcher())
+        lookupWatcher()(name);
     static QHash<QString, QPixmap> cache;
     if (auto it = cache.constFind(name); it != cache.constEnd())
         return *it;

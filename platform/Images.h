@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <functional>
 
 namespace kvr {
 
@@ -10,6 +11,9 @@ namespace kvr {
 struct Images {
     static QPixmap named(const QString& name);
     static bool exists(const QString& name);
+    // Called with every name asked of named(), found or not, so a census of
+    // the screens can tell which pictures they use; empty to stop.
+    static void setLookupWatcher(std::function<void(const QString& name)> watcher);
 
     // The picture scaled to cover the target and centred, what falls outside
     // cut off (fill, not fit); a picture of the target size is drawn as it is.

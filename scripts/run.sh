@@ -91,21 +91,9 @@ export KVR_SHARE_DOWNLOADPAGE="${KVR_SHARE_DOWNLOADPAGE:-http://127.0.0.1:$port/
 if [[ "${QT_QPA_PLATFORM:-}" == offscreen ]]; then unset QT_QPA_PLATFORM; fi
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  # A free display number, as xvfb-run picks one, and a cookie only this run knows.
-  n=99
-  while [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]]; do n=$((n + 1)); done
   xdir=$(mktemp -d "${TMPDIR:-/tmp}/kvr-run.XXXXXXXX")
-  export XAUTHORITY="$xdir/Xauthority"
-  : >"$XAUTHORITY"
-  xauth -q -f "$XAUTHORITY" add ":$n" . "$(mcookie)"
-  Xvfb ":$n" -screen 0 480x800x24 -nolisten tcp -auth "$XAUTHORITY" >"$xdir/Xvfb.log" 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do
-    [[ -e "/tmp/.X11-unix/X$n" ]] && break
-    kill -0 "$xvfb" 2>/dev/null || { cat "$xdir/Xvfb.log" >&2; exit 1; }
-    sleep 0.1
-  done
-  export DISPLAY=":$n"
+  source scripts/xvfb.sh
+  start_xvfb 99 480x800 "$xdir" || exit 1
   cat >&2 <<EOF
 No display: the client runs on the virtual display $DISPLAY (Xvfb, 480x800), visible to nobody.
   picture of it:   DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY import -window root kvr.png   (ImageMagick)
