@@ -44,6 +44,7 @@ KVRAppointmentRow::KVRAppointmentRow(const Look& look, QWidget* parent) : TableV
                              Colors::green(), 13);
     m_zucheBut = makeReservationButton(this, QStringLiteral("zucheBut"), look.zucheTitle, Colors::green(), Qt::white, 16);
     m_navBut = makeReservationButton(this, QStringLiteral("navBut"), QStringLiteral("导    航"), Qt::white, Colors::green(), 16);
+    m_navBut->setBorder(0.5, Colors::green());
     m_bottomLine = makeView(this, QRect(), Colors::separator());
     connect(m_zucheBut, &Button::clicked, this, [this] { zucheAction(); });
     connect(m_cancelBut, &Button::clicked, this, [this] { cancelAction(); });
