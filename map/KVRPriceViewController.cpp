@@ -142,10 +142,11 @@ void KVRPriceViewController::_initMenuBar() {
         items.append({QString::fromUtf8(kTariffs[i].tab), int(std::lround(width() / 4.0 * (i + 1))) -
                                                                int(std::lround(width() / 4.0 * i)),
                       QStringLiteral("list_nor%1").arg(i + 1), QString()});
+    // The strip's grey lies behind the tabs only; their titles sit on the white below it.
+    makeView(m_listView, QRect(0, 0, width(), kStripH), Colors::background())
+        ->setObjectName(QStringLiteral("stripBackground"));
     m_menu = new SlideMenuPrice(items, kStripH, QStringLiteral("list_down%1"), m_listView);
     m_menu->setObjectName(QStringLiteral("menu"));
-    setBackgroundColor(m_menu, Colors::background());
-    m_menu->setAutoFillBackground(true);
     m_menu->move(0, 0);
     connect(m_menu, &SlideMenuPrice::didSlideMenuClickedButtonAtIndex, this,
             [this](int index) { didSlideMenuClickedButtonAtIndex(index); });

@@ -52,8 +52,11 @@ void TableViewCell::paintEvent(QPaintEvent*) {
     // A cell that set its own background (setBackgroundColor) keeps it.
     const QColor own = autoFillBackground() ? palette().color(QPalette::Window) : QColor(Qt::white);
     p.fillRect(rect(), highlighted ? QColor(217, 217, 217) : own);
-    if (m_separator)
-        p.fillRect(QRectF(m_separatorInset, height() - 0.5, width() - m_separatorInset, 0.5), Colors::separator());
+    if (m_separator) {
+        // One device pixel: half a point on a doubled screen, a whole pixel here.
+        p.setPen(QPen(Colors::separator(), 0));
+        p.drawLine(QPointF(m_separatorInset, height() - 0.25), QPointF(width(), height() - 0.25));
+    }
 }
 
 int TableViewDataSource::heightForRow(TableView* table, IndexPath, int) {

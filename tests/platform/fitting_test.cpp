@@ -20,15 +20,6 @@ namespace {
 
 const QChar kEllipsis(0x2026);
 
-QImage drawnTwice(QWidget* w) {
-    QImage image(w->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    w->render(&painter);
-    return image;
-}
-
 } // namespace
 
 TEST(FittingTest, FiguresGrowAwayFromTheirAlignmentThenShrinkButNeverLoseADigit) {

@@ -2,6 +2,8 @@
 // results that come back through the client's links.
 #include <gtest/gtest.h>
 
+#include "Drawn.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -29,15 +31,6 @@ Reply balanceAnswer(const char* amount, const char* deposit = "100.00") {
 }
 Reply walletOrder(const QString& orderNo, const QString& fee = "50.00") {
     return Reply::ok(QJsonObject{{"payInfo", QString("orderNo=%1&totalFee=%2&sign=abc").arg(orderNo, fee)}});
-}
-// A widget drawn at twice the scale on black, so a half-point line is one whole pixel.
-QImage drawnTwice(QWidget* w) {
-    QImage image(w->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    w->render(&painter);
-    return image;
 }
 
 Reply cardOrder(const QString& tn) {

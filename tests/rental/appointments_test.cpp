@@ -3,6 +3,8 @@
 // and expiry.
 #include <gtest/gtest.h>
 
+#include "Drawn.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -30,16 +32,6 @@ using Reply = kvr::test::Answer;
 
 namespace {
 
-// The button under a row's picture as drawn at twice the scale, so a
-// half-point line is one whole pixel.
-QImage drawnTwice(QWidget* w) {
-    QImage image(w->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    w->render(&painter);
-    return image;
-}
 
 const QString kLockMessage = "门锁将开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！";
 
