@@ -57,7 +57,8 @@ const char* const MaxLinesKey = "kvrMaxLines";
 // The text wrapped as a label wraps it (at words, else anywhere), cut to
 // maxLines lines joined by '\n', the last elided when text remains.
 QString elidedLines(const QString& text, const QFont& font, int width, int maxLines) {
-    QString forced = text;
+    // Blank lines before or after the text would only take the lines it has.
+    QString forced = text.trimmed();
     forced.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     for (QChar& c : forced)
         if (isBreak(c))

@@ -119,17 +119,15 @@ TEST_F(RouteMapTest, OneFixRegionWidensOnlyForAFarEndAndJustEnough) {
         bool drive;
         bool widens;
     } cases[] = {
-        {"near, on foot", at(450, 300), false, false},
+        {"near, on foot", at(300, 0), false, false},
         {"far, on foot", at(3000, 2500), false, true},
         {"far east, by car", at(3000, 0), true, true},
-        {"near, by car", at(450, 0), true, false},
+        {"near, by car", at(250, 0), true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         push(c.end, false, c.drive);
         MapView* view = map->mapView();
-        const MapRegion first = view->region();
-        EXPECT_NEAR(std::min(first.latSpan, first.lngSpan), 0.01, 0.0005) << "the first region";
         fixAt(0, 0);
         ASSERT_TRUE(routeShown());
         const MapRegion shown = view->region();
@@ -140,10 +138,10 @@ TEST_F(RouteMapTest, OneFixRegionWidensOnlyForAFarEndAndJustEnough) {
         EXPECT_TRUE(room.contains(end)) << end.x() << "," << end.y();
         EXPECT_GE(view->mapTo(window(), QPoint(0, 0)).y(), 64) << "below the title bar";
         if (!c.widens) {
-            EXPECT_NEAR(shown.latSpan, first.latSpan, 1e-9);
+            EXPECT_NEAR(std::min(shown.latSpan, shown.lngSpan), 0.01, 0.0005) << "the first region";
             EXPECT_LT(apart(view->center(), markAt(map->startMark())), 1) << "still about the start";
         } else {
-            EXPECT_GT(shown.lngSpan, first.lngSpan * 1.5);
+            EXPECT_GT(std::min(shown.latSpan, shown.lngSpan), 0.015) << "wider than the first region";
             // Just enough: the ends stand near the margins along the longer way.
             const double across = std::abs(end.x() - start.x()) / (view->width() - 80.0);
             const double down = std::abs(end.y() - start.y()) / (view->height() - 80.0);

@@ -5,6 +5,7 @@
 #include "app/core/AppVersion.h"
 #include "member/KVRAboutViewController.h"
 #include "member/KVRMySettingViewController.h"
+#include "platform/ActivityOverlay.h"
 #include "platform/NavigationController.h"
 #include "platform/ScrollView.h"
 #include "platform/Widgets.h"
@@ -58,6 +59,7 @@ TEST(AboutTest, TheProfileDragsLikeEveryList) {
     auto* about = new KVRAboutViewController;
     nav->pushViewController(about, false);
     processEvents(10);
+    ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
     auto* scroll = byName<ScrollView>("aboutScroll", about);
     ASSERT_NE(scroll, nullptr);
     auto* profile = byName<QLabel>("profileLab", about);

@@ -70,8 +70,10 @@ TEST(FittingTest, FiguresGrowAwayFromTheirAlignmentThenShrinkButNeverLoseADigit)
 TEST(FittingTest, TextsThatDoNotFitEndInAnEllipsisAndFollowTheWidth) {
     QWidget host;
     host.resize(375, 100);
+    host.show();   // resizes reach a shown label at once
     const QString address = "南京市鼓楼区中山北路二百八十三号华东饭店东侧地下停车场";
     QLabel* label = makeLabel(&host, QRect(10, 10, 120, 20), QString(), 13, Qt::black);
+    label->show();
     const struct {
         int width;
         Qt::TextElideMode mode;

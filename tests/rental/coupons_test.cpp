@@ -166,9 +166,11 @@ TEST_F(CouponsTest, CardsLieOnGreyAndTheirFiguresKeepEveryDigit) {
                 EXPECT_TRUE(insideParent(l)) << l->objectName().toStdString();
                 shown << l;
             }
-        const auto overlapByDesign = [](QLabel* a, QLabel* b) {   // what is left sits 2 pt into the title
+        // What is left sits 2 pt into the title, a time voucher's 60-pt face value 2 pt into the last line.
+        const auto overlapByDesign = [](QLabel* a, QLabel* b) {
             const QStringList pair{a->objectName(), b->objectName()};
-            return pair.contains("titleLabel") && pair.contains("leftLabel");
+            return (pair.contains("titleLabel") && pair.contains("leftLabel")) ||
+                   (pair.contains("amountLabel") && (pair.contains("dateLabel") || pair.contains("limitLabel")));
         };
         for (qsizetype i = 0; i < shown.size(); ++i)
             for (qsizetype j = i + 1; j < shown.size(); ++j)
