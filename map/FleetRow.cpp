@@ -73,29 +73,28 @@ QString FleetRow::distanceText(const QString& distance) {
 
 void FleetRow::fillShared(const QString& title, const QString& detail, const QString& address,
                           const QString& distance) {
-    m_titleLabel->setText(title);
+    setElidedText(m_titleLabel, title);
     m_detailLabel->setText(detail);
-    m_addressLabel->setText(address);
+    setElidedText(m_addressLabel, address);
     m_distanceLabel->setText(distanceText(distance));
-    placeDistance();
+    placeFigures();
 }
 
 void FleetRow::hideDistance() {
     m_distanceLabel->clear();
-    placeDistance();
+    placeFigures();
 }
 
-void FleetRow::layoutRightEdge() { placeDistance(); }
+void FleetRow::layoutRightEdge() { placeFigures(); }
 
-void FleetRow::placeDistance() {
-    // 60 pt from 70 pt before the right edge; a longer text (a far car's
-    // "1000.0km") grows the label to the left rather than losing its first
-    // digits, never over the address.
-    const int right = width() - 10;
-    const int needed = m_distanceLabel->fontMetrics().horizontalAdvance(m_distanceLabel->text());
-    const int room = right - m_addressLabel->geometry().right() - 4;
-    const int w = std::max(60, std::min(needed, room));
-    m_distanceLabel->setGeometry(right - w, AddressTop, w, 20);
+void FleetRow::placeFigures() {
+    // The charge or idle count on the picture can only shrink; the detail's
+    // count may take the row up to the state label; the distance (a far
+    // car's "1000.0km") grows to the left, never over the address.
+    fitWholeText(m_socLable, QRect(0, 5, PictureSide, 40), PictureSide);
+    fitWholeText(m_detailLabel, QRect(TextLeft, 30, 150, 24), width() - 60 - 4);
+    fitWholeText(m_distanceLabel, QRect(width() - 70, AddressTop, 60, 20),
+                 m_addressLabel->geometry().right() + 1 + 4);
 }
 
 void FleetRow::resizeEvent(QResizeEvent* e) {

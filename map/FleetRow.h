@@ -45,7 +45,7 @@ protected:
     QLabel* m_distanceLabel = nullptr;
 
 private:
-    void placeDistance();
+    void placeFigures();
 };
 
 } // namespace kvr

@@ -38,7 +38,8 @@ void KVRListTableViewCell::setModel(const KVRCarModelPtr& model) {
     static const KVRCarModel empty;
     const KVRCarModel& car = model ? *model : empty;
     const QString electricity = car.electricity();
-    m_socLable->setText(electricity.isEmpty() ? QString() : electricity + QLatin1Char('%'));
+    // An empty charge reads "0%" as on the car's map mark, never a lone "%".
+    m_socLable->setText(!model ? QString() : (electricity.isEmpty() ? QStringLiteral("0") : electricity) + QLatin1Char('%'));
     setTextColor(m_socLable, batteryColor(electricity));
     fillShared(plateText(car.numberPlate()),
                model ? QStringLiteral("可续航 %1km").arg(figureOrDashes(car.mileage())) : QString(), car.address(),

@@ -85,7 +85,8 @@ void KVRMainViewController::viewDidLoad() {
 
     m_bgView = makeView(this, QRect(), Qt::white);
     m_bgView->setObjectName(QStringLiteral("bgView"));
-    m_listView = new QWidget(m_bgView);
+    // Opaque, so nothing of the map beneath shows under the last row.
+    m_listView = makeView(m_bgView, QRect(), Qt::white);
     m_listView->setObjectName(QStringLiteral("listView"));
 
     _initMenuBar();
@@ -249,6 +250,9 @@ MarkLook KVRMainViewController::markLook(const QVariant& record) const {
         }
         const QString electricity = car->electricity();
         look.text = (electricity.isEmpty() ? QStringLiteral("0") : electricity) + QLatin1Char('%');
+        // No figure sent: the "0%" is grey, as on the row, whatever the state's colour.
+        if (electricity.isEmpty())
+            look.textColor = Colors::secondaryText();
     } else if (const auto station = record.value<KVRStationModelPtr>()) {
         look.image = Images::named(m_largeScreen ? QStringLiteral("map_site2") : QStringLiteral("map_site1"));
         look.textColor = Colors::orange();

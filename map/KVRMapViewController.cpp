@@ -19,6 +19,8 @@ namespace kvr {
 namespace {
 constexpr int kCardH = 80, kBannerH = 55;
 constexpr double kFirstSpan = 0.01;
+// Room kept around a route's ends when the region widens: their pictures stand above them.
+constexpr int kEndMargin = 40;
 const QString kStartTitle = QStringLiteral("起点");
 const QString kEndTitle = QStringLiteral("终点");
 } // namespace
@@ -243,6 +245,22 @@ void KVRMapViewController::showRoute(const GeoCoord& start, const GeoCoord& end,
         for (const MapPoint& p : step.points)
             points.append(toGeoCoord(p));
     m_line = m_map->addPolyline(points, Images::named(QStringLiteral("map_route")), 5);
+    if (!m_isUpdateUserLoc)
+        showBothEnds(start, end);
+}
+
+void KVRMapViewController::showBothEnds(const GeoCoord& start, const GeoCoord& end) {
+    // The first region stays while both ends show in it, with room for their
+    // pictures; otherwise it widens just enough, about the middle of the two.
+    const QRectF inner = QRectF(m_map->rect()).adjusted(kEndMargin, kEndMargin, -kEndMargin, -kEndMargin);
+    if (inner.isEmpty() || (inner.contains(m_map->pointForCoord(start)) && inner.contains(m_map->pointForCoord(end))))
+        return;
+    const MapRegion now = m_map->region();
+    const double w = m_map->width(), h = m_map->height();
+    const MapRegion wider{{(start.lat + end.lat) / 2, (start.lng + end.lng) / 2},
+                          std::max(now.latSpan, std::abs(start.lat - end.lat) * h / inner.height()),
+                          std::max(now.lngSpan, std::abs(start.lng - end.lng) * w / inner.width())};
+    m_map->setRegion(wider, false);
 }
 
 } // namespace kvr

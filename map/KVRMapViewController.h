@@ -80,6 +80,7 @@ private:
     void walkingResult(int error, const QList<Route>& routes);
     void drivingResult(int error, const QList<Route>& routes);
     void showRoute(const GeoCoord& start, const GeoCoord& end, const QList<RouteStep>& steps, bool centre);
+    void showBothEnds(const GeoCoord& start, const GeoCoord& end);
     void clearRoute();
     void placeFirstRegion(const GeoCoord& centre);
     void tearDown(bool farewell);

@@ -64,10 +64,11 @@ void KVRPriceViewController::viewDidLoad() {
 
     m_listView = makeView(this, QRect(0, naviH() + kBandH, width(), kListViewH), Qt::white);
     m_listView->setObjectName(QStringLiteral("listView"));
-    DataService::drawLine(m_listView, kListViewH - 0.5);
 
     _initListView();
     _initMenuBar();
+    // After the strip, so its titles' band never covers the line.
+    DataService::drawLine(m_listView, kListViewH - 0.5);
     _loadAreaListData();
 }
 
@@ -91,7 +92,8 @@ void KVRPriceViewController::_initListView() {
         makeLabel(panel, QRect(0, 0, w / 2, kRowH), QString::fromUtf8(kTariffs[i].page), 16, Colors::primaryText());
         auto* field = new TextField(panel);
         field->setObjectName(QStringLiteral("tFArr%1").arg(i));
-        field->setGeometry(w / 2, 0, w / 2 - 65, kRowH);
+        // Clear of the line at the page's top.
+        field->setGeometry(w / 2, 1, w / 2 - 65, kRowH - 1);
         field->setPlaceholder(kMinutesPlaceholder, Colors::secondaryText());
         field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         field->setFont(systemFont(13));
@@ -140,10 +142,11 @@ void KVRPriceViewController::_initMenuBar() {
         items.append({QString::fromUtf8(kTariffs[i].tab), int(std::lround(width() / 4.0 * (i + 1))) -
                                                                int(std::lround(width() / 4.0 * i)),
                       QStringLiteral("list_nor%1").arg(i + 1), QString()});
+    // The strip's grey lies behind the tabs only; their titles sit on the white below it.
+    makeView(m_listView, QRect(0, 0, width(), kStripH), Colors::background())
+        ->setObjectName(QStringLiteral("stripBackground"));
     m_menu = new SlideMenuPrice(items, kStripH, QStringLiteral("list_down%1"), m_listView);
     m_menu->setObjectName(QStringLiteral("menu"));
-    setBackgroundColor(m_menu, Colors::background());
-    m_menu->setAutoFillBackground(true);
     m_menu->move(0, 0);
     connect(m_menu, &SlideMenuPrice::didSlideMenuClickedButtonAtIndex, this,
             [this](int index) { didSlideMenuClickedButtonAtIndex(index); });

@@ -36,7 +36,7 @@ protected:
         }
         p.setFont(font());
         p.setPen(selected ? Colors::green() : QColor(151, 151, 151));
-        p.drawText(QRect(0, SlideMenuPrice::TitleDrop, width(), m_stripHeight), Qt::AlignCenter, text());
+        p.drawText(QRect(0, m_stripHeight, width(), SlideMenuPrice::TitleBand), Qt::AlignCenter, text());
     }
 
 private:
@@ -53,12 +53,12 @@ SlideMenuPrice::SlideMenuPrice(const QList<SlideMenuItem>& items, int stripHeigh
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new TabButton(items[i], stripHeight, this);
         b->setObjectName(QStringLiteral("menuItem%1").arg(i));
-        b->setGeometry(x, 0, items[i].width, stripHeight + TitleDrop);
+        b->setGeometry(x, 0, items[i].width, stripHeight + TitleBand);
         connect(b, &QAbstractButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
         m_buttons.append(b);
         x += items[i].width;
     }
-    resize(x, stripHeight + TitleDrop);
+    resize(x, stripHeight + TitleBand);
 }
 
 void SlideMenuPrice::clickButtonAtIndex(int index) {

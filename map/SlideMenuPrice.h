@@ -30,7 +30,8 @@ public:
     SlideMenuPrice(const QList<SlideMenuItem>& items, int stripHeight, const QString& indicatorPattern,
                    QWidget* parent = nullptr);
 
-    static constexpr int TitleDrop = 30;
+    // The titles' white band under the strip, clear of the indicator.
+    static constexpr int TitleBand = 20;
     static constexpr int IndicatorMs = 350;
 
     int count() const { return int(m_buttons.size()); }

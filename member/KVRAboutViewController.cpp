@@ -1,9 +1,8 @@
 #include "member/KVRAboutViewController.h"
 
 #include "app/core/AppVersion.h"
+#include "platform/ScrollView.h"
 #include "platform/Widgets.h"
-
-#include <QScrollArea>
 
 namespace kvr {
 
@@ -13,6 +12,28 @@ constexpr int kVersionGap = 15;
 constexpr int kVersionH = 20;
 constexpr int kProfileH = 620;
 } // namespace
+
+// The page's one content view, dragged and bounced like every list.
+class AboutScrollView : public ScrollView {
+public:
+    explicit AboutScrollView(QWidget* parent) : ScrollView(parent) { setScrollDirections(Qt::Vertical); }
+    void setContent(QWidget* content) {
+        m_content = content;
+        content->setParent(viewport());
+        content->show();
+        setContentSize(content->size());
+        layoutContent();
+    }
+
+protected:
+    void layoutContent() override {
+        if (m_content)
+            m_content->move(-contentOffset());
+    }
+
+private:
+    QWidget* m_content = nullptr;
+};
 
 KVRAboutViewController::KVRAboutViewController(QWidget* parent) : KVRMyBaseViewController(parent) {
     setObjectName(QStringLiteral("KVRAboutViewController"));
@@ -29,11 +50,10 @@ QString KVRAboutViewController::companyProfile() {
 void KVRAboutViewController::viewDidLoad() {
     KVRMyBaseViewController::viewDidLoad();
     setBackgroundColor(this, Qt::white);
-    m_scroll = new QScrollArea(this);
+    auto* scroll = new AboutScrollView(this);
+    m_scroll = scroll;
     m_scroll->setObjectName(QStringLiteral("aboutScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setBackgroundColor(m_scroll->viewport(), Qt::white);
 
     const int w = width();
@@ -53,7 +73,7 @@ void KVRAboutViewController::viewDidLoad() {
     profile->setObjectName(QStringLiteral("profileLab"));
     profile->setWordWrap(true);
     content->resize(w, profileTop + kProfileH);
-    m_scroll->setWidget(content);
+    scroll->setContent(content);
     layoutSubviews();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 #include "app/core/KVRBaseViewController.h"
 
-class QScrollArea;
-
 namespace kvr {
+
+class ScrollView;
 
 // About the application: a picture, the version and the company profile.
 class KVRAboutViewController : public KVRMyBaseViewController {
@@ -18,7 +18,7 @@ protected:
     void layoutSubviews() override;
 
 private:
-    QScrollArea* m_scroll = nullptr;
+    ScrollView* m_scroll = nullptr;
 };
 
 } // namespace kvr

@@ -29,9 +29,10 @@ KVRMessageListTableViewCell::KVRMessageListTableViewCell(QWidget* parent)
 
 void KVRMessageListTableViewCell::setMsgModel(const KVRMessageModelPtr& model) {
     m_msgModel = model;
-    m_titleLable->setText(model ? model->title() : QString());
+    setElidedText(m_titleLable, model ? model->title() : QString());
     m_timeLable->setText(model ? model->shownTime() : QString());
-    m_detailLable->setText(model ? model->content() : QString());
+    // Two lines at most; a longer message ends the second in "…".
+    setElidedLines(m_detailLable, model ? model->content() : QString(), 2);
     m_unRead->setVisible(model && model->isUnread());
 }
 

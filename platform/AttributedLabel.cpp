@@ -86,22 +86,30 @@ QSize AttributedLabel::sizeHint() const {
     return line.isValid() ? QSize(qCeil(line.naturalTextWidth()), qCeil(line.height())) : QSize();
 }
 
+qreal AttributedLabel::drawnScale() const {
+    const int natural = sizeHint().width();
+    return natural > width() && natural > 0 ? qreal(width()) / natural : 1.0;
+}
+
 void AttributedLabel::paintEvent(QPaintEvent*) {
     QTextLayout layout;
     layOut(layout, m_text, font(), m_ranges);
     const QTextLine line = layout.lineAt(0);
     if (!line.isValid())
         return;
+    const qreal scale = drawnScale();
+    const qreal w = width() / scale, h = height() / scale;
     QPointF at(0, 0);
     if (m_align & Qt::AlignHCenter)
-        at.setX((width() - line.naturalTextWidth()) / 2);
+        at.setX((w - line.naturalTextWidth()) / 2);
     else if (m_align & Qt::AlignRight)
-        at.setX(width() - line.naturalTextWidth());
+        at.setX(w - line.naturalTextWidth());
     if (m_align & Qt::AlignVCenter)
-        at.setY((height() - line.height()) / 2);
+        at.setY((h - line.height()) / 2);
     else if (m_align & Qt::AlignBottom)
-        at.setY(height() - line.height());
+        at.setY(h - line.height());
     QPainter p(this);
+    p.scale(scale, scale);
     p.setPen(m_color);
     layout.draw(&p, at);
 }

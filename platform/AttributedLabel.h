@@ -38,6 +38,9 @@ public:
     QColor colorAt(int i) const;
 
     QSize sizeHint() const override;
+    // The text is never cut: wider than the label, it is drawn smaller by
+    // this factor (1 when it fits).
+    qreal drawnScale() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

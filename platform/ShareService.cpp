@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 
 namespace kvr {
 
@@ -82,9 +83,22 @@ public:
         picture->setImageName(m_share.imageName);
         picture->setContentMode(ContentMode::AspectFit);
         picture->setGeometry(15, 12, 50, 50);
-        auto* text = makeLabel(panel, QRect(75, 12, width() - 90, 50), m_share.text, 14, Colors::primaryText());
-        text->setObjectName(QStringLiteral("shareText"));
-        text->setWordWrap(true);
+        // The preview: the text's lines, one label each, at most three; a
+        // share ends with its link, so the last line shown is the text's last,
+        // shortened in the middle so both its host and its end show.
+        QStringList lines;
+        static const QRegularExpression breaks(QStringLiteral("[\\n\\r\\x{2028}\\x{2029}]"));
+        for (const QString& line : m_share.text.split(breaks))
+            if (!line.trimmed().isEmpty())
+                lines << line.trimmed();
+        if (lines.size() > 3)
+            lines = {lines[0], lines[1], lines.last()};
+        for (int i = 0; i < lines.size(); ++i) {
+            auto* text = makeLabel(panel, QRect(75, 12 + i * 17, width() - 90, 17), QString(), 14, Colors::primaryText());
+            text->setObjectName(QStringLiteral("shareText%1").arg(i));
+            const bool last = i == lines.size() - 1 && i > 0;
+            setElidedText(text, lines[i], last ? Qt::ElideMiddle : Qt::ElideRight);
+        }
         const int n = int(m_share.targets.size());
         const int cellW = n > 0 ? std::min(width() / n, 94) : width();
         const int left = (width() - cellW * n) / 2;

@@ -29,6 +29,12 @@ void TableViewCell::setSelected(bool selected) {
     update();
 }
 
+void TableViewCell::setSeparator(bool shown, int inset) {
+    m_separator = shown;
+    m_separatorInset = inset;
+    update();
+}
+
 void TableViewCell::prepareForReuse() {
     setSelected(false);
     if (m_textLabel)
@@ -43,7 +49,14 @@ void TableViewCell::resizeEvent(QResizeEvent*) {
 void TableViewCell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const bool highlighted = m_selected && m_selectionStyle == SelectionStyle::Default;
-    p.fillRect(rect(), highlighted ? QColor(217, 217, 217) : QColor(Qt::white));
+    // A cell that set its own background (setBackgroundColor) keeps it.
+    const QColor own = autoFillBackground() ? palette().color(QPalette::Window) : QColor(Qt::white);
+    p.fillRect(rect(), highlighted ? QColor(217, 217, 217) : own);
+    if (m_separator) {
+        // One device pixel: half a point on a doubled screen, a whole pixel here.
+        p.setPen(QPen(Colors::separator(), 0));
+        p.drawLine(QPointF(m_separatorInset, height() - 0.25), QPointF(width(), height() - 0.25));
+    }
 }
 
 int TableViewDataSource::heightForRow(TableView* table, IndexPath, int) {

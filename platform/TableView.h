@@ -39,6 +39,10 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
 
+    // A 0.5-pt grey line along the bottom from `inset` points in; none by default.
+    void setSeparator(bool shown, int inset = 15);
+    bool showsSeparator() const { return m_separator; }
+
     virtual void prepareForReuse();
 
 protected:
@@ -50,6 +54,8 @@ private:
     QLabel* m_textLabel = nullptr;
     SelectionStyle m_selectionStyle = SelectionStyle::Default;
     bool m_selected = false;
+    bool m_separator = false;
+    int m_separatorInset = 15;
 };
 
 // What a table shows; the screen that owns the table implements it.

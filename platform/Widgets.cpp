@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace kvr {
@@ -48,12 +49,81 @@ bool isBreak(QChar c) {
         || c == QChar(0x85) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
+const char* const WholeTextKey = "kvrWholeText";
+const char* const ElideModeKey = "kvrElideMode";
+const char* const BaseFontKey = "kvrBaseFontSize";
+const char* const MaxLinesKey = "kvrMaxLines";
+
+// The text wrapped as a label wraps it (at words, else anywhere), cut to
+// maxLines lines joined by '\n', the last elided when text remains.
+QString elidedLines(const QString& text, const QFont& font, int width, int maxLines) {
+    // Blank lines before or after the text would only take the lines it has.
+    QString forced = text.trimmed();
+    forced.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    for (QChar& c : forced)
+        if (isBreak(c))
+            c = QChar::LineSeparator;
+    QTextLayout layout(forced, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            // The last line shown takes everything left, elided to the width.
+            const bool more = line.textStart() + line.textLength() < forced.size();
+            QString rest = forced.mid(line.textStart());
+            const QFontMetrics fm(font);
+            QString last = fm.elidedText(QString(rest).replace(QChar::LineSeparator, QLatin1Char(' ')),
+                                         Qt::ElideRight, width);
+            if (more && !last.endsWith(QChar(0x2026))) {
+                // The line fits, but a break in the text cut off what follows.
+                QString head = rest.section(QChar::LineSeparator, 0, 0);
+                while (!head.isEmpty() && fm.horizontalAdvance(head + QChar(0x2026)) > width)
+                    head.chop(1);
+                last = head + QChar(0x2026);
+            }
+            lines << last;
+            break;
+        }
+        lines << forced.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString elided(const QLabel* label, const QString& text, Qt::TextElideMode mode) {
+    const int lines = label->property(MaxLinesKey).toInt();
+    if (lines > 0)
+        return elidedLines(text, label->font(), label->contentsRect().width() - 1, lines);   // a pixel to spare for the label's own wrap
+    return label->fontMetrics().elidedText(oneLineText(text), mode, label->contentsRect().width());
+}
+
 // QLabel has no hook on setText, so the text is made one line where it is drawn.
 class OneLineLabel : public QLabel {
 public:
     using QLabel::QLabel;
+    // What setElidedText showed last.
+    QString m_lastElided;
 
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        // Elided again from the whole text, unless a plain setText replaced it since.
+        const QVariant whole = property(WholeTextKey);
+        if (!whole.isValid())
+            return;
+        const auto mode = Qt::TextElideMode(property(ElideModeKey).toInt());
+        if (text() != m_lastElided) {
+            setProperty(WholeTextKey, QVariant());
+            return;
+        }
+        m_lastElided = elided(this, whole.toString(), mode);
+        setText(m_lastElided);
+    }
+
     void paintEvent(QPaintEvent* e) override {
         const QString shown = text();
         if (wordWrap() || std::none_of(shown.begin(), shown.end(), isBreak)) {
@@ -75,6 +145,54 @@ QString oneLineText(const QString& text) {
         if (isBreak(c))
             c = QLatin1Char(' ');
     return line;
+}
+
+void setElidedLines(QLabel* label, const QString& text, int maxLines) {
+    label->setProperty(MaxLinesKey, maxLines);
+    setElidedText(label, text);
+}
+
+void setElidedText(QLabel* label, const QString& text, Qt::TextElideMode mode) {
+    label->setProperty(WholeTextKey, text);
+    label->setProperty(ElideModeKey, int(mode));
+    const QString shown = elided(label, text, mode);
+    if (auto* own = dynamic_cast<OneLineLabel*>(label))
+        own->m_lastElided = shown;
+    label->setText(shown);
+}
+
+QString wholeText(const QLabel* label) {
+    const QVariant whole = label->property(WholeTextKey);
+    if (whole.isValid()) {
+        const auto* own = dynamic_cast<const OneLineLabel*>(label);
+        if (!own || own->m_lastElided == label->text())
+            return whole.toString();
+    }
+    return label->text();
+}
+
+void fitWholeText(QLabel* label, const QRect& frame, int growTo) {
+    QVariant base = label->property(BaseFontKey);
+    if (!base.isValid()) {
+        base = label->font().pixelSize() > 0 ? label->font().pixelSize() : qRound(label->font().pointSizeF());
+        label->setProperty(BaseFontKey, base);
+    }
+    QFont font = label->font();
+    font.setPixelSize(base.toInt());
+    const QString text = oneLineText(label->text());
+    const QMargins margins = label->contentsMargins();
+    const auto needed = [&](const QFont& f) {
+        return QFontMetrics(f).horizontalAdvance(text) + margins.left() + margins.right() + label->margin() * 2;
+    };
+    const bool leftwards = label->alignment() & Qt::AlignRight;
+    const int room = leftwards ? frame.right() + 1 - std::min(growTo, frame.left())
+                               : std::max(growTo, frame.right() + 1) - frame.left();
+    const int width = std::clamp(needed(font), frame.width(), std::max(room, frame.width()));
+    // The smallest size still reads; a text longer than even that is a fault upstream.
+    while (needed(font) > width && font.pixelSize() > 6)
+        font.setPixelSize(font.pixelSize() - 1);
+    label->setFont(font);
+    label->setGeometry(leftwards ? frame.right() + 1 - width : frame.left(), frame.top(), width, frame.height());
 }
 
 QLabel* makeLabel(QWidget* parent, const QRect& frame, const QString& text, qreal fontSize,
@@ -114,6 +232,18 @@ void Button::setTitleFont(const QFont& f) {
 
 void Button::setBackgroundColor(const QColor& c) {
     m_background = c;
+    update();
+}
+
+void Button::setBorder(qreal width, const QColor& color) {
+    m_borderWidth = width;
+    m_borderColor = color;
+    update();
+}
+
+void Button::setTitleAlignment(Qt::Alignment alignment, int inset) {
+    m_titleAlignment = (alignment & Qt::AlignVertical_Mask) ? alignment : alignment | Qt::AlignVCenter;
+    m_titleInset = inset;
     update();
 }
 
@@ -157,6 +287,13 @@ void Button::paintEvent(QPaintEvent*) {
         path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
         p.fillPath(path, bg);
     }
+    if (m_borderWidth > 0 && m_borderColor.alpha() > 0) {
+        // Drawn inside the frame, so a 0.5-pt line is not cut in half by it.
+        const qreal half = m_borderWidth / 2;
+        p.setPen(QPen(isEnabled() ? m_borderColor : disabledColor(), m_borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), m_radius, m_radius);
+    }
     if (!m_image.isNull()) {
         const QRect r = rect().marginsRemoved(m_insets);
         QSize s = m_image.deviceIndependentSize().toSize().scaled(r.size(), Qt::KeepAspectRatio);
@@ -168,7 +305,12 @@ void Button::paintEvent(QPaintEvent*) {
             c.setAlpha(128);
         p.setPen(c);
         p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter, text());
+        QRect titleRect = rect();
+        if (m_titleAlignment & Qt::AlignLeft)
+            titleRect.setLeft(m_titleInset);
+        else if (m_titleAlignment & Qt::AlignRight)
+            titleRect.setRight(width() - 1 - m_titleInset);
+        p.drawText(titleRect, int(m_titleAlignment), text());
     }
 }
 

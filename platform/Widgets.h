@@ -33,6 +33,23 @@ void setTextColor(QWidget* w, const QColor& c);
 QString oneLineText(const QString& text);
 void setBackgroundColor(QWidget* w, const QColor& c);
 
+// A text that may not fit ends in "…" (or loses its middle): the label shows
+// it elided to its width, again after each resize of a label from makeLabel;
+// the whole text stays readable through wholeText().
+void setElidedText(QLabel* label, const QString& text, Qt::TextElideMode mode = Qt::ElideRight);
+// The same for a wrapping label: at most maxLines lines at its width, the
+// last ending in "…" when more would follow.
+void setElidedLines(QLabel* label, const QString& text, int maxLines);
+// What was given to setElidedText or setElidedLines, else the label's text.
+QString wholeText(const QLabel* label);
+
+// Money and counts never lose a digit. The label takes `frame` when its text
+// fits; a longer text widens it away from its alignment (to the left when it
+// is right-aligned, else to the right) as far as the edge `growTo`, an x in
+// the parent; beyond that its font shrinks until the text fits. Call after
+// each change of text or frame.
+void fitWholeText(QLabel* label, const QRect& frame, int growTo);
+
 // A button drawn like the phone's: an optional filled, rounded background, an
 // image inside insets and a centred title. Disabled buttons turn grey.
 class Button : public QAbstractButton {
@@ -51,6 +68,14 @@ public:
     void setImageName(const QString& name);
     QString imageName() const { return m_imageName; }
     void setImageInsets(const QMargins& m);
+    // A line around the button, inside its frame, following its corners.
+    void setBorder(qreal width, const QColor& color);
+    qreal borderWidth() const { return m_borderWidth; }
+    QColor borderColor() const { return m_borderColor; }
+    // Where the title sits (centred by default), kept `inset` points from the
+    // edge it is aligned to.
+    void setTitleAlignment(Qt::Alignment alignment, int inset = 0);
+    Qt::Alignment titleAlignment() const { return m_titleAlignment; }
     // The colour a disabled button turns to.
     static QColor disabledColor() { return QColor(232, 232, 232); }
     // The background as shown now, after the disabled rule.
@@ -68,6 +93,10 @@ private:
     QPixmap m_image;
     QString m_imageName;
     QMargins m_insets;
+    qreal m_borderWidth = 0;
+    QColor m_borderColor;
+    Qt::Alignment m_titleAlignment = Qt::AlignCenter;
+    int m_titleInset = 0;
 };
 
 // An on/off switch drawn like the phone's (51 × 31): a checkable button whose

@@ -1,6 +1,7 @@
 #include "rental/KVRAccountViewController.h"
 
 #include "app/core/AppDelegate.h"
+#include "platform/AttributedLabel.h"
 #include "platform/Log.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
@@ -30,6 +31,7 @@ Button* payButton(QWidget* parent, const QString& name, const QString& title) {
     b->setTitleColor(Colors::green());
     b->setTitleFont(systemFont(16));
     b->setBackgroundColor(Qt::white);
+    b->setBorder(0.5, Colors::green());
     b->setCornerRadius(3);
     return b;
 }
@@ -45,10 +47,17 @@ void KVRAccountViewController::viewDidLoad() {
     _loadUserData();
 
     m_band = makeView(this, QRect(), Colors::green());
-    m_totalLabel = makeLabel(m_band, QRect(), kLoading, 40, Qt::white, Qt::AlignCenter);
-    m_totalLabel->setObjectName(QStringLiteral("totalLabel"));
-    m_amountLabel = makeLabel(m_band, QRect(), kLoading, 13, Qt::white, Qt::AlignCenter);
-    m_amountLabel->setObjectName(QStringLiteral("amountLabel"));
+    const auto bandLabel = [this](const char* name, qreal fontSize) {
+        auto* l = new AttributedLabel(m_band);
+        l->setObjectName(QLatin1String(name));
+        l->setFont(systemFont(fontSize));
+        l->setTextColor(Qt::white);
+        l->setAlignment(Qt::AlignCenter);
+        l->setText(kLoading);
+        return l;
+    };
+    m_totalLabel = bandLabel("totalLabel", 40);
+    m_amountLabel = bandLabel("amountLabel", 13);
 
     m_row = makeView(this, QRect(), Qt::white);
     auto* icon = new ImageView(m_row);
@@ -62,12 +71,15 @@ void KVRAccountViewController::viewDidLoad() {
     m_czTF->setAlignment(Qt::AlignCenter);
     m_czTF->setFont(systemFont(13));
     m_czTF->setStyleSheet(QStringLiteral("background: rgb(244,244,244); border: none; border-radius: 3px; color: rgb(153,153,153);"));
+    // Focus only by a tap: taking it when the screen opens would hide the placeholder.
+    m_czTF->setFocusPolicy(Qt::ClickFocus);
     connect(m_czTF, &QLineEdit::textEdited, this, [this] { m_fieldFilled = true; });
     m_but = new Button(m_row);
     m_but->setObjectName(QStringLiteral("but"));
     m_but->setTitle(QStringLiteral("选择充值金额"));
     m_but->setTitleColor(Colors::secondaryText());
     m_but->setTitleFont(systemFont(13));
+    m_but->setTitleAlignment(Qt::AlignLeft, 60);
     auto* unit = makeLabel(m_but, QRect(0, 0, 20, 40), QStringLiteral("元"), 13, Colors::secondaryText(),
                            Qt::AlignRight | Qt::AlignVCenter);
     unit->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -136,8 +148,13 @@ void KVRAccountViewController::_loadUserData() {
 }
 
 void KVRAccountViewController::setupTotalLable(qint64 amount, qint64 deposit) {
-    m_totalLabel->setText(Money::text(amount + deposit) + QStringLiteral(" 元"));
-    m_amountLabel->setText(QStringLiteral("可用余额：%1 元").arg(Money::text(amount)));
+    const QString total = Money::text(amount + deposit) + QStringLiteral(" 元");
+    m_totalLabel->setText(total);
+    m_totalLabel->addRange(int(total.size()) - 1, 1, systemFont(20), Qt::white);
+    const QString figure = Money::text(amount) + QLatin1Char(' ');
+    const QString prefix = QStringLiteral("可用余额：");
+    m_amountLabel->setText(prefix + figure + QStringLiteral("元"));
+    m_amountLabel->addRange(int(prefix.size()), int(figure.size()), systemFont(18), Qt::white);
 }
 
 void KVRAccountViewController::listAction() {

@@ -11,6 +11,10 @@
 class QLabel;
 
 namespace kvr {
+class AttributedLabel;
+}
+
+namespace kvr {
 
 class Button;
 class TextField;
@@ -68,8 +72,8 @@ private:
     QHash<QString, qint64> m_cardOrders;     // tn -> cents
     quint64 m_balanceRequest = 0;
 
-    QLabel* m_totalLabel = nullptr;
-    QLabel* m_amountLabel = nullptr;
+    AttributedLabel* m_totalLabel = nullptr;
+    AttributedLabel* m_amountLabel = nullptr;
     QWidget* m_band = nullptr;
     QWidget* m_row = nullptr;
     TextField* m_czTF = nullptr;

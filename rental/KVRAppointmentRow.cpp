@@ -44,6 +44,7 @@ KVRAppointmentRow::KVRAppointmentRow(const Look& look, QWidget* parent) : TableV
                              Colors::green(), 13);
     m_zucheBut = makeReservationButton(this, QStringLiteral("zucheBut"), look.zucheTitle, Colors::green(), Qt::white, 16);
     m_navBut = makeReservationButton(this, QStringLiteral("navBut"), QStringLiteral("导    航"), Qt::white, Colors::green(), 16);
+    m_navBut->setBorder(0.5, Colors::green());
     m_bottomLine = makeView(this, QRect(), Colors::separator());
     connect(m_zucheBut, &Button::clicked, this, [this] { zucheAction(); });
     connect(m_cancelBut, &Button::clicked, this, [this] { cancelAction(); });
@@ -64,7 +65,7 @@ void KVRAppointmentRow::resizeEvent(QResizeEvent* e) {
 void KVRAppointmentRow::layout() {
     const int w = width();
     m_titleLabel->setGeometry(TextLeft, 10, std::max(0, w - TextLeft - 85), 20);
-    m_detailLabel->setGeometry(TextLeft, 30, std::max(0, w - TextLeft - 10), 20);
+    fitWholeText(m_detailLabel, detailFrame(), detailFrame().right() + 1);
     m_remainingLabel->setGeometry(TextLeft, 50, std::max(0, w - TextLeft - 10), 20);
     m_cancelBut->setGeometry(w - 75, 10, 65, 25);
     const int half = std::max(0, (w - 36) / 2);
@@ -81,7 +82,15 @@ void KVRAppointmentRow::setModel(const KVRAppointmentModelPtr& model) {
         return;
     }
     fill(*model);
+    // A long plate note or station name ends in "…"; the figures keep every digit.
+    setElidedText(m_titleLabel, m_titleLabel->text());
+    fitWholeText(m_figureLabel, QRect(0, 5, PictureSide, 40), PictureSide);
+    fitWholeText(m_detailLabel, detailFrame(), detailFrame().right() + 1);
     showRemaining();
+}
+
+QRect KVRAppointmentRow::detailFrame() const {
+    return QRect(TextLeft, 30, std::max(0, width() - TextLeft - 10), 20);
 }
 
 void KVRAppointmentRow::showRemaining() {

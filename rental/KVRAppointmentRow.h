@@ -64,6 +64,7 @@ protected:
 
 private:
     void layout();
+    QRect detailFrame() const;
 
     QLabel* m_remainingLabel = nullptr;
     Button* m_cancelBut = nullptr;

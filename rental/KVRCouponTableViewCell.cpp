@@ -70,7 +70,7 @@ void KVRCouponTableViewCell::setModel(const KVRCouponModelPtr& model) {
     m_titleLabel->setText(time ? QStringLiteral("代时券") : QStringLiteral("代金券"));
     m_leftLabel->setText(QStringLiteral("剩余：%1 %2").arg(model ? model->leftAmount() : QString(), unit));
     m_limitLabel->setText(QStringLiteral("每日限 %1 %2").arg(model ? model->dailyLimit() : QString(), unit));
-    m_dateLabel->setText(QStringLiteral("有效期至：%1").arg(model ? model->expirationDate() : QString()));
+    setElidedText(m_dateLabel, QStringLiteral("有效期至：%1").arg(model ? model->expirationDate() : QString()));
     m_unitLabel->setText(unit);
     m_amountLabel->setText(model ? model->amount() : QString());
     const bool expired = model && model->expired();
@@ -93,14 +93,19 @@ void KVRCouponTableViewCell::layoutCard() {
     m_card->setGeometry(kInset, kTop, w, kCardH);
     const bool time = m_model && m_model->isTimeVoucher();
     m_titleLabel->setGeometry(kInset, 0, 140, 35);
-    m_leftLabel->setGeometry(kInset, 33, 150, 25);
-    m_limitLabel->setGeometry(kInset, 58, 98, 25);
-    m_dateLabel->setGeometry(kInset + 98 + 10, 58, 200, 25);
     const int unitW = time ? 30 : 18;
     const QRect unit(w - kInset - unitW, 31, unitW, 20);
     m_unitLabel->setGeometry(unit);
-    m_amountLabel->setGeometry(unit.left() - 100, 0, 100, time ? 60 : 50);
     m_expiredLabel->setGeometry(w - kInset - 40, 58, 40, 25);
+    // Figures keep every digit: the face value may grow left up to the
+    // texts beside it, what is left up to the face value, the daily limit
+    // pushes the expiry along; only the expiry date is elided.
+    fitWholeText(m_amountLabel, QRect(unit.left() - 100, 0, 100, time ? 60 : 50), kInset + 150 + 4);
+    fitWholeText(m_leftLabel, QRect(kInset, 33, 150, 25), m_amountLabel->x() - 4);
+    const int dateEnd = m_expiredLabel->isVisibleTo(this) ? m_expiredLabel->x() - 4 : w - kInset;
+    fitWholeText(m_limitLabel, QRect(kInset, 58, 98, 25), dateEnd - 10 - 60);
+    const int dateX = m_limitLabel->geometry().right() + 1 + 10;
+    m_dateLabel->setGeometry(dateX, 58, std::clamp(dateEnd - dateX, 0, 200), 25);
 }
 
 } // namespace kvr

@@ -30,11 +30,19 @@ void KVRRecordTableViewCell::setModel(const KVRRentCarRecordModelPtr& model) {
             l->clear();
         return;
     }
-    m_plateLabel->setText(model->numberPlate());
+    setElidedText(m_plateLabel, model->numberPlate());
     m_socLabel->setText(QStringLiteral("电量：%1%").arg(DataService::integerValue(model->currentSOCValue())));
     m_costLabel->setText(Money::yuanText(model->totalCost()));
-    m_orderLabel->setText(QStringLiteral("订单编号：") + model->rentNum());
-    m_endLabel->setText(model->endTime().isEmpty() ? QStringLiteral("此单还未还车") : model->endTime());
+    setElidedText(m_orderLabel, QStringLiteral("订单编号：") + model->rentNum());
+    setElidedText(m_endLabel, model->endTime().isEmpty() ? QStringLiteral("此单还未还车") : model->endTime());
+    layoutFigures();
+}
+
+void KVRRecordTableViewCell::layoutFigures() {
+    // The cost may take the row up to the charge's right edge, the charge
+    // up to the cost's left.
+    fitWholeText(m_costLabel, QRect(width() - 15 - 80, 10, 80, 22), 130 + 100 + 5);
+    fitWholeText(m_socLabel, QRect(130, 10, 100, 22), m_costLabel->x() - 5);
 }
 
 void KVRRecordTableViewCell::prepareForReuse() {
@@ -44,7 +52,7 @@ void KVRRecordTableViewCell::prepareForReuse() {
 
 void KVRRecordTableViewCell::resizeEvent(QResizeEvent* e) {
     TableViewCell::resizeEvent(e);
-    m_costLabel->setGeometry(width() - 15 - 80, 10, 80, 22);
+    layoutFigures();
 }
 
 void KVRRecordTableViewCell::paintEvent(QPaintEvent* e) {

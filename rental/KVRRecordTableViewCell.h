@@ -24,6 +24,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void layoutFigures();
+
     KVRRentCarRecordModelPtr m_model;
     QLabel* m_plateLabel = nullptr;
     QLabel* m_socLabel = nullptr;

@@ -67,6 +67,11 @@ void KVRRentOrderDetailsViewController::viewDidLoad() {
     layoutSubviews();
 }
 
+QRect KVRRentOrderDetailsViewController::costFrame() const {
+    // Between the lines at 243 and 303, centred on the title's line.
+    return QRect(115, 249, width() - 130, 48);
+}
+
 QLabel* KVRRentOrderDetailsViewController::addRow(const QString& title, int top, const QString& value, const char* name) {
     makeLabel(this, QRect(15, top, 100, 25), title, 13, Colors::primaryText());
     QLabel* v = makeLabel(this, QRect(115, top, width() - 130, 25), value, 13, Colors::secondaryText(),
@@ -91,7 +96,7 @@ void KVRRentOrderDetailsViewController::_initViews() {
 
     DataService::drawLine(this, 243);
     makeLabel(this, QRect(15, 259, 100, 28), QStringLiteral("租车费用"), 16, Colors::primaryText());
-    m_costLabel = makeLabel(this, QRect(115, 259, width() - 130, 28), QStringLiteral("0 元"), 16, Colors::orange(),
+    m_costLabel = makeLabel(this, costFrame(), QStringLiteral("0 元"), 28, Colors::orange(),
                             Qt::AlignRight | Qt::AlignVCenter);
     m_costLabel->setObjectName(QStringLiteral("costLabel"));
     DataService::drawLine(this, 303);
@@ -120,6 +125,7 @@ void KVRRentOrderDetailsViewController::layoutSubviews() {
     if (!m_bottomBar)
         return;
     m_bottomBar->setGeometry(0, height() - kBarH, width(), kBarH);
+    fitWholeText(m_costLabel, costFrame(), costFrame().left());
     m_commentButton->setGeometry(width() / 4 - kBarH / 2, 0, kBarH, kBarH);
     m_appealButton->setGeometry(width() * 3 / 4 - kBarH / 2, 0, kBarH, kBarH);
 }
@@ -138,13 +144,14 @@ void KVRRentOrderDetailsViewController::_loadData() {
 }
 
 void KVRRentOrderDetailsViewController::showOrder(const KVRRentOrderDetailsModel& order) {
-    m_numberPlateLabel->setText(order.numberPlate());
-    m_rentNumLabel->setText(order.rentNum());
-    m_startTimeLabel->setText(order.startTime());
-    m_startStationLabel->setText(order.startStation());
-    m_endTimeLabel->setText(order.endTime());
-    m_endStationLabel->setText(order.endStation());
+    setElidedText(m_numberPlateLabel, order.numberPlate());
+    setElidedText(m_rentNumLabel, order.rentNum());
+    setElidedText(m_startTimeLabel, order.startTime());
+    setElidedText(m_startStationLabel, order.startStation());
+    setElidedText(m_endTimeLabel, order.endTime());
+    setElidedText(m_endStationLabel, order.endStation());
     m_costLabel->setText(Money::yuanText(order.cost()));
+    fitWholeText(m_costLabel, costFrame(), costFrame().left());
     struct State {
         int code;
         const char* image;

@@ -33,6 +33,7 @@ private:
     void _loadData();
     void _initViews();
     void showOrder(const KVRRentOrderDetailsModel& order);
+    QRect costFrame() const;
     QLabel* addRow(const QString& title, int top, const QString& value, const char* name);
 
     QString m_rentNum;

@@ -43,6 +43,7 @@ TableViewCell* KVRTopUpListTableViewController::cellForRow(TableView* table, Ind
     cell->textLabel()->setText(rowText(index.row));
     cell->textLabel()->setFont(systemFont(14));
     setTextColor(cell->textLabel(), Colors::secondaryText());
+    cell->setSeparator(index.row + 1 < numberOfRows(table, index.section));
     return cell;
 }
 

@@ -104,7 +104,8 @@ TEST_F(MainViewMarksTest, MarkLooksFollowTheStateAndTheDeviceClass) {
                 } else {
                     const QString image = d.large ? state->largeMarkImage : state->markImage;
                     EXPECT_EQ(look.image.cacheKey(), Images::named(image).cacheKey()) << image.toStdString();
-                    EXPECT_EQ(look.textColor, state->color);
+                    EXPECT_EQ(look.textColor, car->vin() == "EMPTY" ? Colors::secondaryText() : state->color)
+                        << "an empty charge is grey on the mark as on the row";
                 }
                 EXPECT_EQ(look.text, car->vin() == "EMPTY" ? "0%" : "37%");
             } else {
@@ -363,6 +364,30 @@ TEST_F(MainViewListsTest, HostsColourTheRowsAndReusedRowsShowOnlyTheirOwnRecord)
     for (int i = 0; i < 8; ++i) {
         wheel(stationTable()->viewport(), -2);
         checkStations();
+    }
+}
+
+TEST_F(MainViewListsTest, TheListsHideTheMapEntirelyBelowTheirLastRow) {
+    build();
+    firstLoad();
+    flip();
+    for (bool stations : {false, true}) {
+        SCOPED_TRACE(stations ? "stations" : "cars");
+        if (stations)
+            showStations();
+        waitIdle();
+        processEvents(600);   // the flip and the pager settle
+        QWidget* lists = byName<QWidget>("bgView", screen);
+        const QRect area(lists->mapTo(window(), QPoint(0, 0)), lists->size());
+        const QImage withMap = window()->grab(area).toImage();
+        QWidget* mapSide = byName<QWidget>("mapContainer", screen);
+        mapSide->hide();
+        processEvents(50);
+        const QImage withoutMap = window()->grab(area).toImage();
+        mapSide->show();
+        processEvents(50);
+        EXPECT_EQ(withMap, withoutMap) << "no map, locate button or scale bar shows through; grab saved as "
+                                       << saveWindowPicture("lists-over-map").toStdString();
     }
 }
 

@@ -127,6 +127,48 @@ TEST_F(PriceTest, OpensOnCarReservationAndAnImmediateCalculationSendsThePlacehol
     EXPECT_TRUE(showsSoon("3.60 元"));
 }
 
+TEST_F(PriceTest, TheStripSitsOnTheWhiteListViewWithItsTitlesBelowTheIndicatorAndEveryLineShows) {
+    open();
+    processEvents(500);   // the indicator has glided to its tab
+    QWidget* listView = part("listView");
+    EXPECT_EQ(listView->height(), 72);
+    EXPECT_LE(menu()->height(), 72);
+    ImageView* indicator = menu()->indicator();
+    ASSERT_TRUE(indicator);
+    EXPECT_LE(indicator->geometry().bottom() + 1, 52) << "the indicator stays in the strip";
+    const QImage strip = window()->grab(QRect(listView->mapTo(window(), QPoint(0, 0)), listView->size())).toImage();
+    for (int i = 0; i < menu()->count(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect tab(menu()->button(i)->mapTo(listView, QPoint(0, 0)), menu()->button(i)->size());
+        // The title's ink lies in the white band under the strip.
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 72; ++y)
+            for (int x = tab.left() + 4; x < tab.right() - 4; ++x) {
+                const QColor c = strip.pixelColor(x, y);
+                const bool titleInk = y >= 52 && c != QColor(Qt::white) && c != QColor(232, 232, 232);
+                if (titleInk) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+            }
+        EXPECT_GE(top, 53) << "a title under the strip";
+        EXPECT_LE(bottom, 70) << "and above the bottom line";
+        EXPECT_EQ(strip.pixelColor(tab.center().x(), 53), QColor(Qt::white)) << "on white";
+        EXPECT_EQ(strip.pixelColor(tab.center().x(), 71), QColor(232, 232, 232)) << "the bottom line shows";
+    }
+    // The lines of each page show across its width; the minutes field leaves the top one whole.
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        QWidget* panel = part(QString("rentCarView%1").arg(page));
+        const QImage image = panel->grab().toImage();
+        for (int y : {0, 40, 79})
+            for (int x : {5, panel->width() / 2 + 10, panel->width() - 40})
+                EXPECT_EQ(image.pixelColor(x, y), QColor(232, 232, 232)) << x << "," << y;
+        EXPECT_GE(minutes(page)->y(), 1);
+    }
+}
+
 TEST_F(PriceTest, EachTabSendsItsTypeWithTheMinutesTypedOnItsOwnPage) {
     fake.answerCmd("50009", fee("1"));
     open();

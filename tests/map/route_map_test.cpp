@@ -104,6 +104,54 @@ TEST_F(RouteMapTest, OneFixModeSearchesOnceFromTheFirstFixAndStopsListening) {
     EXPECT_TRUE(spoken.isEmpty());
 }
 
+// The first region (0.01 degrees about the start) stays while the route's far
+// end shows in it; a farther end widens it just enough for both ends and their
+// pictures, on foot and by car.
+TEST_F(RouteMapTest, OneFixRegionWidensOnlyForAFarEndAndJustEnough) {
+    RoadGraph::setShared(std::make_shared<const RoadGraph>(QList<Road>{
+        street("长街", {{0, 0}, {450, 0}, {3000, 0}}),
+        street("远巷", {{3000, 0}, {3000, 2500}}),
+        street("近巷", {{450, 0}, {450, 300}}),
+    }));
+    const struct {
+        const char* name;
+        GeoCoord end;
+        bool drive;
+        bool widens;
+    } cases[] = {
+        {"near, on foot", at(300, 0), false, false},
+        {"far, on foot", at(3000, 2500), false, true},
+        {"far east, by car", at(3000, 0), true, true},
+        {"near, by car", at(250, 0), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        push(c.end, false, c.drive);
+        MapView* view = map->mapView();
+        fixAt(0, 0);
+        ASSERT_TRUE(routeShown());
+        const MapRegion shown = view->region();
+        const QPointF start = view->pointForCoord(markAt(map->startMark()));
+        const QPointF end = view->pointForCoord(markAt(map->endMark()));
+        const QRectF room = QRectF(view->rect()).adjusted(30, 30, -30, -30);
+        EXPECT_TRUE(room.contains(start)) << start.x() << "," << start.y();
+        EXPECT_TRUE(room.contains(end)) << end.x() << "," << end.y();
+        EXPECT_GE(view->mapTo(window(), QPoint(0, 0)).y(), 64) << "below the title bar";
+        if (!c.widens) {
+            EXPECT_NEAR(std::min(shown.latSpan, shown.lngSpan), 0.01, 0.0005) << "the first region";
+            EXPECT_LT(apart(view->center(), markAt(map->startMark())), 1) << "still about the start";
+        } else {
+            EXPECT_GT(std::min(shown.latSpan, shown.lngSpan), 0.015) << "wider than the first region";
+            // Just enough: the ends stand near the margins along the longer way.
+            const double across = std::abs(end.x() - start.x()) / (view->width() - 80.0);
+            const double down = std::abs(end.y() - start.y()) / (view->height() - 80.0);
+            EXPECT_GT(std::max(across, down), 0.9);
+        }
+        nav->popViewController(false);
+        processEvents();
+    }
+}
+
 TEST_F(RouteMapTest, ADrivingRouteMarksItsStartAndTheDestinationAndNeverSpeaks) {
     // Down the one-way lane is not allowed: round the block instead.
     push(at(210, -20), false, true, at(200, 300));

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 
+#include "Drawn.h"
 #include "Ui.h"
 #include "map/KVRListTableViewCell.h"
 #include "map/KVRStationTableViewCell.h"
@@ -150,7 +151,7 @@ TEST_F(RowsTest, ChargeShowsPercentGreenFrom20AndGreyBelowOrForNoNumber) {
         QColor color;
     } cases[] = {
         {"19", "19%", grey}, {"20", "20%", green}, {"100", "100%", green}, {"0", "0%", grey},
-        {"", "", grey},      {"x", "x%", grey},    {"20x", "20x%", grey},  {"-30", "-30%", grey},
+        {"", "0%", grey},    {"x", "x%", grey},    {"20x", "20x%", grey},  {"-30", "-30%", grey},
     };
     for (const auto& c : cases) {
         // After a green row, so the row's own colour is seen, not a leftover.
@@ -246,7 +247,7 @@ TEST_F(RowsTest, ReusedRowsKeepNothingOfTheirPreviousRecord) {
     for (TableViewCell* cell : table->visibleCells()) {
         auto* row = static_cast<KVRListTableViewCell*>(cell);
         EXPECT_EQ(row->model()->vin(), QString::number(table->indexPathForRowAt(row->pos())->row));
-        EXPECT_EQ(row->socLable()->text(), "");
+        EXPECT_EQ(row->socLable()->text(), "0%");
         EXPECT_EQ(textColor(row->socLable()), QColor(232, 232, 232));
         EXPECT_EQ(text(row, "titleLabel"), "");
         EXPECT_EQ(text(row, "detailLabel"), "可续航 --km");
@@ -346,6 +347,55 @@ TEST_F(RowsTest, LayoutOfThe80PointRows) {
         EXPECT_EQ(image.pixelColor(200, 158), QColor(Qt::white));
         EXPECT_EQ(image.pixelColor(2, 159), QColor(232, 232, 232)) << "full width";
     }
+}
+
+// Figures keep every digit (growing or shrinking); names and addresses that
+// do not fit end in "…"; no label leaves its row or covers another.
+TEST_F(RowsTest, LongTextsAreElidedAndFiguresKeepEveryDigit) {
+    const QString longText = "南京市鼓楼区中山北路二百八十三号华东饭店东侧地下停车场B区";
+    const struct {
+        QVariantMap keys;
+        bool isStation;
+        const char* socShown;
+        const char* detailShown;
+    } cases[] = {
+        {{{"numberPlate", "苏A·D3456彳亍很长的车牌说明"}, {"address", longText}, {"electricity", "100"},
+          {"mileage", "1000000000"}, {"distance", "999999999"}, {"state", "6"}},
+         false, "100%", "可续航 1000000000km"},
+        {{{"electricity", "-2147483648"}}, false, "-2147483648%", "可续航 km"},
+        {{{"name", longText}, {"address", longText}, {"idleNum", "123456789"}, {"rentVehicleNum", "1000000000"},
+          {"distance", "123456789"}},
+         true, "123456789个", "可租车 1000000000 辆"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.socShown);
+        TableViewCell* row = c.isStation ? static_cast<TableViewCell*>(stationRow(c.keys))
+                                         : static_cast<TableViewCell*>(carRow(c.keys, "1"));
+        EXPECT_EQ(text(row, "socLable"), c.socShown);
+        EXPECT_EQ(text(row, "detailLabel"), c.detailShown);
+        QList<QRect> frames;
+        for (QLabel* l : row->findChildren<QLabel*>()) {
+            if (!l->isVisibleTo(row) || l->text().isEmpty())
+                continue;
+            EXPECT_EQ(unfit(l), "") << l->objectName().toStdString();
+            EXPECT_TRUE(insideParent(l)) << l->objectName().toStdString();
+            if (l->objectName() != "socLable")
+                frames.append(l->geometry());
+        }
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            for (qsizetype j = i + 1; j < frames.size(); ++j)
+                EXPECT_FALSE(frames[i].intersects(frames[j])) << i << " / " << j;
+        for (const char* name : {"titleLabel", "addressLabel"}) {
+            auto* l = byName<QLabel>(name, row);
+            if (wholeText(l) != l->text()) {
+                EXPECT_TRUE(l->text().endsWith(QChar(0x2026))) << name;
+                EXPECT_TRUE(wholeText(l).startsWith(l->text().chopped(1))) << name;
+            }
+        }
+        EXPECT_EQ(wholeText(byName<QLabel>("addressLabel", row)), c.keys.value("address").toString());
+    }
+    EXPECT_TRUE(text(stationRow({{"name", longText}}), "titleLabel").endsWith(QChar(0x2026)));
+    EXPECT_EQ(text(stationRow({{"name", "鼓楼充电站"}}), "titleLabel"), "鼓楼充电站") << "a short name as it is";
 }
 
 TEST_F(RowsTest, TapOnAnyPartOfARowSelectsIt) {

@@ -5,7 +5,9 @@
 #include "app/core/AppVersion.h"
 #include "member/KVRAboutViewController.h"
 #include "member/KVRMySettingViewController.h"
+#include "platform/ActivityOverlay.h"
 #include "platform/NavigationController.h"
+#include "platform/ScrollView.h"
 #include "platform/Widgets.h"
 
 using namespace kvr;
@@ -47,6 +49,39 @@ TEST(AboutTest, ShowsThePictureTheVersionAndTheProfileBelowIt) {
     }
     // The content reaches down to the profile's bottom, so all of it can be scrolled to.
     EXPECT_EQ(profile->parentWidget()->height(), profile->geometry().bottom() + 1);
+}
+
+// A drag moves the page as on every list: up to the profile's end, and a
+// pull past the top settles back.
+TEST(AboutTest, TheProfileDragsLikeEveryList) {
+    auto* nav = new NavigationController(new KVRMySettingViewController);
+    window()->setRootViewController(nav);
+    auto* about = new KVRAboutViewController;
+    nav->pushViewController(about, false);
+    processEvents(10);
+    ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
+    auto* scroll = byName<ScrollView>("aboutScroll", about);
+    ASSERT_NE(scroll, nullptr);
+    auto* profile = byName<QLabel>("profileLab", about);
+    const int before = profile->mapTo(about, QPoint(0, 0)).y();
+    ASSERT_TRUE(drag(profile, QPoint(100, 300), QPoint(100, 100)));
+    processEvents(600);
+    const int moved = before - profile->mapTo(about, QPoint(0, 0)).y();
+    EXPECT_GE(moved, 150) << "the content followed the finger";
+    for (int i = 0; i < 6; ++i) {
+        drag(scroll->viewport(), QPoint(100, 450), QPoint(100, 60));
+        processEvents(600);
+    }
+    const QPoint end = profile->mapTo(about, QPoint(0, profile->height()));
+    EXPECT_LE(end.y(), about->height()) << "the profile's end can be reached";
+    EXPECT_GE(end.y(), about->height() - 5) << "and no further";
+    ASSERT_TRUE(drag(scroll->viewport(), QPoint(100, 100), QPoint(100, 400)));
+    for (int i = 0; i < 10; ++i) {
+        drag(scroll->viewport(), QPoint(100, 60), QPoint(100, 500));
+        processEvents(600);
+    }
+    EXPECT_EQ(byName<ImageView>("aboutPicture", about)->mapTo(about, QPoint(0, 0)), QPoint(0, 64))
+        << "pulled past the top, it settles back";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "member/KVRMessageListTableViewCell.h"
 #include "member/KVRMsgDetailsViewController.h"
 #include "platform/Application.h"
+#include "platform/Images.h"
+#include "platform/Widgets.h"
 
 using namespace kvr;
 using namespace kvr::test;
@@ -303,6 +305,46 @@ TEST_F(MessagesTest, RowsShowServerTextAsTypedAndTheTimeToTheMinute) {
     EXPECT_EQ(byName<QLabel>("titleLable", details)->text(), "<b>活动</b>");
     EXPECT_EQ(byName<QLabel>("detailLable", details)->textFormat(), Qt::PlainText);
     EXPECT_EQ(byName<QLabel>("timeLable", details)->text(), "2026-12-16 18:42");
+}
+
+TEST_F(MessagesTest, RowsShowTheirPictureAndAtMostTwoLinesOfContent) {
+    const QString longText = QString("充电站将于本周六凌晨进行设备检修，期间暂停服务，给您带来不便敬请谅解。").repeated(4);
+    const struct {
+        QString content;
+        bool cut;
+    } cases[] = {
+        {"短消息", false},
+        {longText, true},
+        {"第一行\n第二行\n第三行", true},
+        {"第一行\n第二行", false},
+        {QString("longwordwithoutanyspaces").repeated(12), true},
+    };
+    QJsonArray messages;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        QJsonObject m = message(QString::number(i), "1");
+        m.insert("content", cases[i].content);
+        messages.append(m);
+    }
+    open(messages, int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(i);
+        auto* picture = byName<ImageView>("headImageView", row(i));
+        EXPECT_EQ(picture->imageName(), "my_list_icon");
+        EXPECT_FALSE(Images::named(picture->imageName()).isNull()) << "the picture exists";
+        EXPECT_EQ(picture->size(), QSize(30, 30));
+        EXPECT_FALSE(Images::named(row(i)->unRead()->imageName()).isNull());
+        auto* content = byName<QLabel>("detailLable", row(i));
+        const QString shown = content->text();
+        EXPECT_EQ(wholeText(content), cases[i].content);
+        EXPECT_LE(shown.count('\n'), 1) << shown.toStdString();
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), cases[i].cut) << shown.toStdString();
+        if (!cases[i].cut)
+            EXPECT_EQ(shown, cases[i].content);
+        // As the label wraps it, the text takes two lines at most and fits the label's height.
+        const QRect needed = content->fontMetrics().boundingRect(content->contentsRect(), Qt::TextWordWrap, shown);
+        EXPECT_LE(needed.height(), content->height()) << shown.toStdString();
+        EXPECT_LE(needed.height(), 2 * content->fontMetrics().lineSpacing());
+    }
 }
 
 TEST_F(MessagesTest, AnEmptyListSaysSoAndHidesTheEditButtonUntilMessagesCome) {

@@ -91,3 +91,45 @@ TEST(ShareSheet, LinksLastForOneShareAndClosingCopiesNothing) {
     EXPECT_FALSE(sheet());
     EXPECT_TRUE(toasts().isEmpty());
 }
+
+// The preview shows each line of the text; the last, a share's link, whole
+// when it fits and else shortened in its middle, so its host and its end show.
+TEST(ShareSheet, ThePreviewShowsTheWholeLinkOrItsBothEnds) {
+    const QString longLink = "https://news.example.test/articles/2026/12/" + QString("long-path-part-").repeated(8) +
+                             "end.html?id=42";
+    const struct {
+        QString text;
+        QStringList shownWhole;
+        QString link;
+    } cases[] = {
+        {"资讯7\n\r2026-12-07 09:30:00\n\r       https://example.test/n/7.html",
+         {"资讯7", "2026-12-07 09:30:00", "https://example.test/n/7.html"}, {}},
+        {"资讯8\n\r2026-12-08 09:30:00\n\r       " + longLink, {"资讯8", "2026-12-08 09:30:00"}, longLink},
+        {"下载看看", {"下载看看"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        ShareService::presentSnsIconSheetView(window(), "KEY", c.text, "icon", {"qq"});
+        processEvents();
+        QStringList shown;
+        for (int i = 0;; ++i) {
+            auto* line = byName<QLabel>(QString("shareText%1").arg(i), sheet());
+            if (!line)
+                break;
+            EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
+            shown << line->text();
+        }
+        if (c.link.isEmpty()) {
+            EXPECT_EQ(shown, c.shownWhole);
+        } else {
+            ASSERT_EQ(shown.size(), 3);
+            EXPECT_EQ(shown.mid(0, 2), c.shownWhole);
+            const QStringList ends = shown[2].split(QChar(0x2026));
+            ASSERT_EQ(ends.size(), 2) << shown[2].toStdString();
+            EXPECT_TRUE(c.link.startsWith(ends[0]) && ends[0].startsWith("https://news."));
+            EXPECT_TRUE(c.link.endsWith(ends[1]) && ends[1].endsWith("id=42"));
+        }
+        ASSERT_TRUE(click(byName<Button>("shareCancel", sheet())));
+        processEvents();
+    }
+}

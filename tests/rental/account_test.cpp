@@ -2,11 +2,17 @@
 // results that come back through the client's links.
 #include <gtest/gtest.h>
 
+#include "Drawn.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QUrlQuery>
 
 #include "LinkTaker.h"
 #include "ServiceTest.h"
 #include "platform/ActivityOverlay.h"
+#include "platform/AttributedLabel.h"
 #include "platform/NavigationController.h"
 #include "platform/Settings.h"
 #include "platform/TableView.h"
@@ -26,6 +32,7 @@ Reply balanceAnswer(const char* amount, const char* deposit = "100.00") {
 Reply walletOrder(const QString& orderNo, const QString& fee = "50.00") {
     return Reply::ok(QJsonObject{{"payInfo", QString("orderNo=%1&totalFee=%2&sign=abc").arg(orderNo, fee)}});
 }
+
 Reply cardOrder(const QString& tn) {
     return Reply::ok(QJsonObject{{"tn", tn}});
 }
@@ -54,8 +61,10 @@ public:   // the amount cases fill the screen through a fixture pointer
         waitUntil([] { return !ActivityOverlay::isVisible(); }, 2000);
         processEvents(20);
     }
-    QString total() { return byName<QLabel>("totalLabel", account)->text(); }
-    QString available() { return byName<QLabel>("amountLabel", account)->text(); }
+    AttributedLabel* totalLabel() { return byName<AttributedLabel>("totalLabel", account); }
+    AttributedLabel* availableLabel() { return byName<AttributedLabel>("amountLabel", account); }
+    QString total() { return totalLabel()->text(); }
+    QString available() { return availableLabel()->text(); }
     TextField* field() { return byName<TextField>("czTF", account); }
     Button* payBut() { return byName<Button>("payBut", account); }
     Button* cardBut() { return byName<Button>("unioPayBut", account); }
@@ -111,6 +120,92 @@ TEST_F(AccountTest, LabelsShowBalancePlusDepositOrSayLoading) {
         EXPECT_EQ(toasts(), c.toasts);
     }
     fake.release("balance");
+}
+
+TEST_F(AccountTest, BalanceFiguresTakeTheirOwnSizesAndNeverLoseADigit) {
+    const struct {
+        const char* amount;
+        const char* deposit;
+        QString total, available;
+    } cases[] = {
+        {"123.45", "100.00", "223.45 元", "可用余额：123.45 元"},
+        {"999999999.99", "0.01", "1000000000.00 元", "可用余额：999999999.99 元"},
+        {"-1000000000", "0", "-1000000000.00 元", "可用余额：-1000000000.00 元"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        fake.queueCmd("20002", balanceAnswer(c.amount, c.deposit));
+        open();
+        AttributedLabel* t = totalLabel();
+        AttributedLabel* a = availableLabel();
+        ASSERT_EQ(total(), c.total);
+        ASSERT_EQ(available(), c.available);
+        for (int i = 0; i < c.total.size(); ++i)
+            EXPECT_EQ(t->fontAt(i).pixelSize(), i == c.total.size() - 1 ? 20 : 40) << i;
+        const int figureEnd = int(c.available.size()) - 1;   // the figure and its blank, not "元"
+        for (int i = 0; i < c.available.size(); ++i)
+            EXPECT_EQ(a->fontAt(i).pixelSize(), i >= 5 && i < figureEnd ? 18 : 13) << i;
+        for (AttributedLabel* l : {t, a}) {
+            EXPECT_LE(l->sizeHint().width() * l->drawnScale(), l->width() + 0.5) << "drawn whole";
+            EXPECT_EQ(l->colorAt(0), QColor(Qt::white));
+        }
+        if (c.total.size() < 10)
+            EXPECT_EQ(t->drawnScale(), 1.0) << "an everyday figure at its own size";
+    }
+}
+
+TEST_F(AccountTest, FieldShowsItsPlaceholderAndTheControlsHaveThePartsBordersAndInsets) {
+    open();
+    // Opening focuses nothing, so the placeholder shows.
+    EXPECT_FALSE(field()->hasFocus());
+    EXPECT_NE(QApplication::focusWidget(), field());
+    EXPECT_TRUE(field()->text().isEmpty());
+    EXPECT_EQ(field()->placeholderText(), "输入充值金额");
+    const QImage fieldImage = field()->grab().toImage();
+    int inked = 0;
+    for (int x = 0; x < fieldImage.width(); ++x)
+        inked += QColor(fieldImage.pixel(x, fieldImage.height() / 2)).red() < 230;
+    EXPECT_GT(inked, 3) << "the placeholder is drawn";
+
+    const QColor green(30, 170, 55), white(Qt::white);
+    for (Button* b : {payBut(), cardBut()}) {
+        SCOPED_TRACE(b->title().toStdString());
+        const QImage image = drawnTwice(b);
+        const int w = image.width(), h = image.height();
+        for (const QPoint edge : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 4, 0), QPoint(w / 4, h - 1)})
+            EXPECT_EQ(image.pixelColor(edge), green) << edge.x() << "," << edge.y();
+        EXPECT_EQ(image.pixelColor(2, h / 2), white);
+    }
+
+    // "选择充值金额" starts 60 pt into its button; only the unit "元" lies before it.
+    Button* choose = byName<Button>("but", account);
+    const QImage chooser = choose->grab().toImage();
+    int firstInk = -1;
+    for (int x = 21; x < chooser.width() && firstInk < 0; ++x)
+        for (int y = 0; y < chooser.height(); ++y)
+            if (QColor(chooser.pixel(x, y)).red() < 200) {
+                firstInk = x;
+                break;
+            }
+    EXPECT_GE(firstInk, 60);
+    EXPECT_LE(firstInk, 63);
+
+    // The amount list: a line between rows, 15 pt in, none under the last.
+    ASSERT_TRUE(click(choose));
+    processEvents(50);
+    auto* list = qobject_cast<KVRTopUpListTableViewController*>(nav->topViewController());
+    ASSERT_TRUE(list);
+    TableView* table = list->tableView();
+    ASSERT_TRUE(waitUntil([&] { return table->numberOfRows(0) == 7; }));
+    for (int row : {0, 5, 6}) {
+        TableViewCell* cell = table->cellForRow({0, row});
+        ASSERT_TRUE(cell) << row;
+        const QImage image = drawnTwice(cell);
+        const int bottom = image.height() - 1;
+        EXPECT_EQ(image.pixelColor(200, bottom), row == 6 ? white : QColor(232, 232, 232)) << row;
+        EXPECT_EQ(image.pixelColor(20, bottom), white) << "inset " << row;
+        EXPECT_EQ(image.pixelColor(200, bottom - 1), white) << row;
+    }
 }
 
 TEST_F(AccountTest, APayTapOrdersTheAmountTheFieldShows) {

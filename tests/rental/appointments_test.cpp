@@ -3,6 +3,10 @@
 // and expiry.
 #include <gtest/gtest.h>
 
+#include "Drawn.h"
+
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <ctime>
 
@@ -27,6 +31,7 @@ using namespace kvr::test;
 using Reply = kvr::test::Answer;
 
 namespace {
+
 
 const QString kLockMessage = "门锁将开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！";
 
@@ -299,6 +304,30 @@ TEST_F(AppointmentsTest, TheRowShowsItsCarAndCountsDown) {
             advance(120000);
             EXPECT_EQ(carIds().size(), c.afterTick == "剩余时间：--" ? 1 : 0) << "no time, no removal";
         }
+    }
+}
+
+TEST_F(AppointmentsTest, GuidanceButtonsAreWhiteWithAHalfPointGreenBorderAndTheOthersFilled) {
+    open({carLeft("c1", 600), pileLeft("p1", 600, "3")});
+    const QColor green(30, 170, 55), white(Qt::white);
+    for (KVRAppointmentRow* r : {static_cast<KVRAppointmentRow*>(row(0)), static_cast<KVRAppointmentRow*>(pileRow(0))}) {
+        ASSERT_TRUE(r);
+        SCOPED_TRACE(r->objectName().toStdString());
+        Button* nav = r->navBut();
+        EXPECT_EQ(nav->title(), "导    航");
+        EXPECT_EQ(nav->size(), r->zucheBut()->size());
+        const QImage image = drawnTwice(nav);
+        const int midY = image.height() / 2;
+        const int w = image.width(), h = image.height();
+        for (const QPoint edge : {QPoint(0, midY), QPoint(w - 1, midY), QPoint(w / 4, 0), QPoint(w / 4, h - 1)})
+            EXPECT_EQ(image.pixelColor(edge), green) << edge.x() << "," << edge.y();
+        EXPECT_EQ(image.pixelColor(2, midY), white) << "one device pixel of border, then white";
+        EXPECT_EQ(image.pixelColor(w / 8, h / 4), white);
+        EXPECT_NE(image.pixelColor(0, 0), green) << "rounded corners";
+        // The filled button beside it has no border of another colour.
+        const QImage filled = drawnTwice(r->zucheBut());
+        EXPECT_EQ(filled.pixelColor(0, filled.height() / 2), green);
+        EXPECT_EQ(filled.pixelColor(4, filled.height() / 2), green);
     }
 }
 

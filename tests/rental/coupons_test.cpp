@@ -2,9 +2,11 @@
 // come late or fail.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QJsonArray>
 #include <algorithm>
 
+#include "Drawn.h"
 #include "ServiceTest.h"
 #include "platform/ActivityOverlay.h"
 #include "platform/NavigationController.h"
@@ -134,6 +136,52 @@ TEST_F(CouponsTest, CardsShowEachVoucherKind) {
     EXPECT_EQ(r[1]->y() - r[0]->y(), 100);
     EXPECT_EQ(r[2]->y() - r[1]->y(), 100);
     EXPECT_EQ(r[2]->height(), 115);
+}
+
+TEST_F(CouponsTest, CardsLieOnGreyAndTheirFiguresKeepEveryDigit) {
+    QJsonObject big = voucher("1", "1", "1000000000");
+    big["leftAmount"] = "999999999.99";
+    big["dailyLimit"] = "1000000000";
+    big["expirationDate"] = "2016-06-30 23:59:59 以及很长很长很长很长很长的说明";
+    QJsonObject bigExpired = big;
+    bigExpired["id"] = "2";
+    bigExpired["type"] = "0";
+    bigExpired["isExpired"] = "1";
+    fake.answerCmd("20010", list({voucher("3", "0", "5"), big, bigExpired}));
+    open();
+    settle();
+    const QList<KVRCouponTableViewCell*> r = rows();
+    ASSERT_EQ(r.size(), 3);
+    const QColor grey(244, 244, 244);
+    for (KVRCouponTableViewCell* cell : r) {
+        SCOPED_TRACE(cell->model()->_id().toStdString());
+        const QImage image = cell->grab().toImage();
+        for (const QPoint at : {QPoint(3, 50), QPoint(cell->width() - 3, 50), QPoint(cell->width() / 2, 5)})
+            EXPECT_EQ(image.pixelColor(at), grey) << "around the card " << at.x() << "," << at.y();
+        EXPECT_EQ(image.pixelColor(cell->width() / 2, 15 + 80), cell->cardColor()) << "the card itself";
+        QList<QLabel*> shown;
+        for (QLabel* l : cell->findChildren<QLabel*>())
+            if (l->isVisibleTo(cell)) {
+                EXPECT_EQ(unfit(l), "") << l->objectName().toStdString();
+                EXPECT_TRUE(insideParent(l)) << l->objectName().toStdString();
+                shown << l;
+            }
+        // What is left sits 2 pt into the title, a time voucher's 60-pt face value 2 pt into the last line.
+        const auto overlapByDesign = [](QLabel* a, QLabel* b) {
+            const QStringList pair{a->objectName(), b->objectName()};
+            return (pair.contains("titleLabel") && pair.contains("leftLabel")) ||
+                   (pair.contains("amountLabel") && (pair.contains("dateLabel") || pair.contains("limitLabel")));
+        };
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            for (qsizetype j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(!overlapByDesign(shown[i], shown[j]) && shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << shown[i]->objectName().toStdString() << " / " << shown[j]->objectName().toStdString();
+    }
+    auto text = [&](int row, const char* name) { return byName<QLabel>(name, r[row])->text(); };
+    EXPECT_EQ(text(1, "amountLabel"), "1000000000");
+    EXPECT_EQ(text(1, "leftLabel"), "剩余：999999999.99 分钟");
+    EXPECT_EQ(text(2, "limitLabel"), "每日限 1000000000 元");
+    EXPECT_TRUE(text(2, "dateLabel").endsWith(QChar(0x2026)));
 }
 
 TEST_F(CouponsTest, AReusedCardFollowsItsNewVoucher) {

@@ -1,6 +1,7 @@
 // An order's details (state, cost, the two actions) and its rating form.
 #include <gtest/gtest.h>
 
+#include "Drawn.h"
 #include "RentalScreens.h"
 
 using namespace kvr;
@@ -77,6 +78,31 @@ TEST_F(OrderTest, TheCostReadsItsLeadingNumberWithCents) {
         fake.answerCmd("60003", Reply::ok(order));
         ASSERT_TRUE(showOrder());
         EXPECT_EQ(labelText(details, "costLabel"), shown) << "the order's cost, not its totalCost";
+    }
+}
+
+TEST_F(OrderTest, TheCostIsLargeAtTheRightAndNoValueLosesADigitOrRunsOutOfItsRow) {
+    const QString longStation = "南京市鼓楼区中山北路二百八十三号华东饭店东侧地下停车场B区3号桩";
+    const std::pair<const char*, const char*> cases[] = {
+        {"12.5", "12.50 元"}, {"1000000000", "1000000000.00 元"}, {"-999999999.99", "-999999999.99 元"}};
+    for (const auto& [cost, shown] : cases) {
+        SCOPED_TRACE(shown);
+        fake.answerCmd("60003", Reply::ok(rental("R1", {{"cost", cost}, {"startStation", longStation}})));
+        ASSERT_TRUE(showOrder());
+        auto* label = byName<QLabel>("costLabel", details);
+        EXPECT_EQ(label->text(), shown);
+        EXPECT_TRUE(label->alignment() & Qt::AlignRight);
+        EXPECT_EQ(label->geometry().right(), details->width() - 16) << "15 pt from the right edge";
+        EXPECT_EQ(unfit(label), "");
+        if (QString(shown).size() < 10)
+            EXPECT_EQ(label->font().pixelSize(), 28);
+        EXPECT_GE(label->x(), 115) << "right of its title";
+        EXPECT_GE(label->y(), 244);
+        EXPECT_LE(label->geometry().bottom(), 302) << "between its two lines";
+        auto* station = byName<QLabel>("startStationLabel", details);
+        EXPECT_EQ(unfit(station), "");
+        EXPECT_TRUE(station->text().endsWith(QChar(0x2026)));
+        EXPECT_EQ(wholeText(station), longStation);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QTimeZone>
 
+#include "Drawn.h"
 #include "RentalScreens.h"
 #include "platform/Clock.h"
 
@@ -178,6 +179,57 @@ TEST_F(RecordsTest, RowsShowPlateChargeCostOrderAndReturn) {
         EXPECT_EQ(tab(0)->rectForRow({0, i}).height(), 90);
     }
     EXPECT_LE(tab(0)->visibleCells().size(), 7) << "only the rows in view live";
+}
+
+TEST_F(RecordsTest, AmountsKeepEveryDigitAndLongTextsEndInAnEllipsis) {
+    const struct {
+        QJsonObject rental;
+        const char* cost;
+        const char* soc;
+    } cases[] = {
+        {rental("B1", {{"totalCost", "1234.56"}}), "1234.56 元", "电量：71%"},
+        {rental("B2", {{"totalCost", "999999999.99"}}), "999999999.99 元", "电量：71%"},
+        {rental("B3", {{"totalCost", "1000000000"}, {"currentSOC", "-2147483648"}}), "1000000000.00 元",
+         "电量：-2147483648%"},
+        {rental("B4", {{"totalCost", "-1000000000"}}), "-1000000000.00 元", "电量：71%"},
+        {rental("B5", {{"numberPlate", "苏A·D3456 (彳亍的长备注一直写到行尾)"},
+                       {"endTime", "2026-12-16 09:00:00 以及服务器多送的很长很长很长很长的说明文字"}}),
+         "8.00 元", "电量：71%"},
+    };
+    QJsonArray list;
+    for (const auto& c : cases)
+        list.append(c.rental);
+    answerTabs([list](int t) { return listAnswer(t == 1 ? list : QJsonArray{}); });
+    records = openRecords();
+    ASSERT_TRUE(records);
+    ASSERT_TRUE(waitUntil([&] { return rentNums(0).size() == int(std::size(cases)); }));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.rental["rentNum"].toString().toStdString());
+        tab(0)->scrollToRow({0, i}, TableView::ScrollPosition::Top);
+        KVRRecordTableViewCell* cell = row(0, i);
+        ASSERT_TRUE(cell);
+        auto* cost = byName<QLabel>("costLabel", cell);
+        auto* soc = byName<QLabel>("socLabel", cell);
+        EXPECT_EQ(cost->text(), c.cost);
+        EXPECT_EQ(soc->text(), c.soc);
+        for (QLabel* l : cell->findChildren<QLabel*>()) {
+            EXPECT_EQ(unfit(l), "") << l->objectName().toStdString();
+            EXPECT_TRUE(insideParent(l)) << l->objectName().toStdString();
+        }
+        EXPECT_EQ(cost->geometry().right(), cell->width() - 16) << "15 pt from the right edge";
+        EXPECT_LE(soc->geometry().right(), cost->geometry().left()) << "the figures never overlap";
+        const QString plate = c.rental["numberPlate"].toString();
+        auto* plateLabel = byName<QLabel>("plateLabel", cell);
+        EXPECT_EQ(wholeText(plateLabel), plate);
+        if (plateLabel->text() != plate) {
+            EXPECT_TRUE(plateLabel->text().endsWith(QChar(0x2026))) << plateLabel->text().toStdString();
+            EXPECT_TRUE(plate.startsWith(plateLabel->text().chopped(1)));
+        }
+    }
+    tab(0)->scrollToRow({0, 4}, TableView::ScrollPosition::Top);
+    EXPECT_TRUE(byName<QLabel>("plateLabel", row(0, 4))->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(byName<QLabel>("endLabel", row(0, 4))->text().endsWith(QChar(0x2026)));
 }
 
 TEST_F(RecordsTest, MenuAndPagesMoveTogether) {
