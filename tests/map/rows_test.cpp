@@ -362,7 +362,7 @@ TEST_F(RowsTest, LongTextsAreElidedAndFiguresKeepEveryDigit) {
         {{{"numberPlate", "苏A·D3456彳亍很长的车牌说明"}, {"address", longText}, {"electricity", "100"},
           {"mileage", "1000000000"}, {"distance", "999999999"}, {"state", "6"}},
          false, "100%", "可续航 1000000000km"},
-        {{{"electricity", "-2147483648"}}, false, "-2147483648%", "可续航 km"},
+        {{{"electricity", "-2147483648"}}, false, "-2147483648%", "可续航 --km"},
         {{{"name", longText}, {"address", longText}, {"idleNum", "123456789"}, {"rentVehicleNum", "1000000000"},
           {"distance", "123456789"}},
          true, "123456789个", "可租车 1000000000 辆"},
