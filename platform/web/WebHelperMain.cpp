@@ -123,8 +123,10 @@ int main(int argc, char** argv) {
         if (n < 0 && errno == EINTR)
             return;
         if (n <= 0) {
+            // exit, not quit: quit asks the windows first, and the client's end may have
+            // taken this one's window with it.
             input.setEnabled(false);
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
             return;
         }
         for (const QByteArray& line : lines.feed(QByteArrayView(buffer, n))) {

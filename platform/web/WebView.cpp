@@ -9,12 +9,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QLoggingCategory>
-#include <QPainter>
+#include <QPalette>
 #include <QPluginLoader>
 #include <QPointer>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QTimer>
 
 namespace kvr {
@@ -42,11 +43,18 @@ WebEngineModule* engineModule() {
 }
 
 // The native window kvr-web makes its page's window in: white, as the page's background,
-// until the page covers it.
-class PageSlot : public QRasterWindow {
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::white); }
-};
+// until the page covers it. Only it is native: its ancestors and their other children stay
+// drawn in the window's own surface (a window container would make them all native).
+QWidget* pageSlot(QWidget* parent) {
+    auto* slot = new QWidget(parent);
+    slot->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    slot->setAttribute(Qt::WA_NativeWindow);
+    slot->setAutoFillBackground(true);
+    QPalette white = slot->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    slot->setPalette(white);
+    return slot;
+}
 
 // How long kvr-web may take to end after its orders stop before it is ended.
 constexpr int helperEndMs = 3000;
@@ -57,6 +65,10 @@ struct WebView::Helper {
     // Parentless: after the view is gone it still has to see the helper end.
     QProcess* process = nullptr;
     QWidget* container = nullptr;
+    QWidget* slot = nullptr;
+    // The page as last seen, shown in its place while an overlay of the window is over it.
+    QLabel* still = nullptr;
+    QPointer<QWidget> window;
     WebHelperLines lines;
 };
 
@@ -116,10 +128,23 @@ bool WebView::startHelper(const QUrl& url) {
     m_requested = url;
     if (!m_helper) {
         m_helper = std::make_unique<Helper>();
-        auto* slot = new PageSlot;
-        m_helper->container = QWidget::createWindowContainer(slot, this);
+        // The slot's own parent, so that nothing beside it in the view is made native too.
+        m_helper->container = new QWidget(this);
         m_helper->container->setGeometry(rect());
+        QWidget* slot = pageSlot(m_helper->container);
+        m_helper->slot = slot;
+        slot->setGeometry(rect());
         m_helper->container->show();
+        m_helper->still = new QLabel(this);
+        m_helper->still->setGeometry(rect());
+        m_helper->still->hide();
+        // Alerts, toasts and sheets are children of the window drawn in its own surface,
+        // which the page's window covers: watch them come and go.
+        m_helper->window = window();
+        m_helper->window->installEventFilter(this);
+        for (QObject* child : m_helper->window->children())
+            if (child->isWidgetType())
+                child->installEventFilter(this);
         auto* process = new QProcess;
         m_helper->process = process;
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -191,8 +216,59 @@ void WebView::stopHelper() {
         process->closeWriteChannel();
         QTimer::singleShot(helperEndMs, process, [process] { process->kill(); });
     }
+    if (helper->window) {
+        helper->window->removeEventFilter(this);
+        for (QObject* child : helper->window->children())
+            child->removeEventFilter(this);
+    }
     helper->container->hide();
     helper->container->deleteLater();
+    helper->still->deleteLater();
+}
+
+bool WebView::eventFilter(QObject* watched, QEvent* e) {
+    if (!m_helper || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, e);
+    if (watched == m_helper->window) {
+        if (e->type() == QEvent::ChildAdded)
+            if (QObject* child = static_cast<QChildEvent*>(e)->child(); child->isWidgetType())
+                child->installEventFilter(this);
+        if (e->type() == QEvent::ChildRemoved)
+            QTimer::singleShot(0, this, &WebView::coverUnderOverlays);
+    } else if (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::Move ||
+               e->type() == QEvent::Resize) {
+        QTimer::singleShot(0, this, &WebView::coverUnderOverlays);
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+// While another child of the window is shown over the view, the page's window is moved away
+// and a picture of it stands in, so the overlay draws over the page as over any screen.
+void WebView::coverUnderOverlays() {
+    if (!m_helper || !m_helper->window)
+        return;
+    const QRect mine(mapTo(m_helper->window, QPoint(0, 0)), size());
+    bool covered = false;
+    for (QObject* child : m_helper->window->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w->isVisible() && !w->isAncestorOf(this) && w->geometry().intersects(mine) && !w->isWindow())
+            covered = true;
+    }
+    // The page's window stays mapped, moved out of sight: one unmapped and mapped again
+    // would not be drawn again by the engine.
+    QWidget* slot = m_helper->slot;
+    if (covered == m_helper->still->isVisible())
+        return;
+    if (covered) {
+        if (QScreen* screen = slot->screen())
+            m_helper->still->setPixmap(screen->grabWindow(slot->winId()));
+        m_helper->still->setGeometry(rect());
+        m_helper->still->show();
+        slot->move(-4 * std::max(width(), 1) - 10000, 0);
+    } else {
+        slot->move(0, 0);
+        m_helper->still->hide();
+    }
 }
 
 bool WebView::ensureEngine() {
@@ -254,6 +330,8 @@ void WebView::resizeEvent(QResizeEvent* e) {
         view->setGeometry(rect());
     if (m_helper) {
         m_helper->container->setGeometry(rect());
+        m_helper->slot->resize(size());
+        m_helper->still->setGeometry(rect());
         m_helper->process->write(WebHelperLines::lineFor({WebHelperMessage::Kind::Resize, {}, size()}));
     }
 }

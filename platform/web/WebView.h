@@ -55,6 +55,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     bool ensureEngine();
@@ -62,6 +63,7 @@ private:
     void readHelper();
     void helperEnded(const char* why);
     void stopHelper();
+    void coverUnderOverlays();
     void handOver(const QUrl& url);
     void drop(const QUrl& url, const char* reason);
 

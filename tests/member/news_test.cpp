@@ -321,6 +321,9 @@ TEST_F(NewsTest, OnAnXDisplayThePageRunsInItsOwnProcessInsideTheWindow) {
         QString output;
         EXPECT_EQ(display.runTest(&output), 0) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("resident memory")))
+                std::fprintf(stderr, "%s\n", qPrintable(line));
         return;
     }
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
