@@ -37,12 +37,12 @@ std::optional<int> side(QByteArrayView digits) {
     return v;
 }
 
-// One percent-encoded address: no space in it.
+// One address in the one encoded form the writer gives it (QUrl::toEncoded), so what is read
+// is exactly what was meant; any other spelling is refused.
 QUrl address(QByteArrayView text) {
-    if (text.contains(' '))
-        return QUrl();
-    const QUrl url = QUrl::fromEncoded(text.toByteArray(), QUrl::StrictMode);
-    return url.isValid() ? url : QUrl();
+    const QByteArray bytes = text.toByteArray();
+    const QUrl url = QUrl::fromEncoded(bytes, QUrl::StrictMode);
+    return url.isValid() && url.toEncoded() == bytes ? url : QUrl();
 }
 
 } // namespace

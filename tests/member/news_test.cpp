@@ -63,6 +63,24 @@ protected:
         auto* l = byName<QLabel>(name, w);
         return l ? l->text() : QStringLiteral("(none)");
     }
+    // In the test program's own run: runs this test again on an X display of its own and
+    // checks that it passed there; why not, when it could not run.
+    QString runOnXDisplay() {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            return QStringLiteral("xdotool is not installed (scripts/deps.sh installs it)");
+        XDisplay display;
+        if (!display.running())
+            return QStringLiteral("no X display: ") + display.why();
+        // The child's fixture takes it.
+        giveKeychainTurn();
+        QString output;
+        EXPECT_EQ(display.runTest(&output), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("resident memory")))
+                std::fprintf(stderr, "%s\n", qPrintable(line));
+        return {};
+    }
 
 };
 
@@ -312,18 +330,8 @@ bool showsBlack(QWidget* w) {
 TEST_F(NewsTest, OnAnXDisplayThePageRunsInItsOwnProcessInsideTheWindow) {
     KVR_SKIP_WEB_ENGINE_UNDER_SANITIZER();
     if (!XDisplay::inChild()) {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh installs it)";
-        XDisplay display;
-        if (!display.running())
-            GTEST_SKIP() << "no X display: " << display.why().toStdString();
-        giveKeychainTurn();
-        QString output;
-        EXPECT_EQ(display.runTest(&output), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-        for (const QString& line : output.split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("resident memory")))
-                std::fprintf(stderr, "%s\n", qPrintable(line));
+        if (const QString why = runOnXDisplay(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         return;
     }
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
@@ -380,6 +388,25 @@ TEST_F(NewsTest, OnAnXDisplayThePageRunsInItsOwnProcessInsideTheWindow) {
     EXPECT_EQ(taker.takenTexts(), QStringList{"https://example.org/more"}) << "one link for one click";
     EXPECT_EQ(dropped.size(), 1);
 
+    // The share sheet is drawn in the window's own surface, over the page as over any screen;
+    // once it is gone the page is back and takes clicks again.
+    ASSERT_TRUE(click(page->shareButton()));
+    processEvents(300);
+    auto* sheet = byName<QWidget>("ShareSheet");
+    ASSERT_TRUE(sheet);
+    QWidget* sina = byName<QWidget>("shareTarget_sina", sheet);
+    ASSERT_TRUE(sina);
+    // Near the top of the red round icon, clear of its white title.
+    const QPoint centre = sina->mapToGlobal(QPoint(sina->width() / 2, 6));
+    const QColor seen = QGuiApplication::primaryScreen()->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage().pixelColor(0, 0);
+    EXPECT_GT(seen.red(), 150) << "the page covered the sheet: " << seen.name().toStdString();
+    EXPECT_LT(seen.green(), 120) << "the page covered the sheet: " << seen.name().toStdString();
+    ASSERT_TRUE(click(sina));
+    processEvents(500);
+    ASSERT_TRUE(xClick(web->mapToGlobal(QPoint(100, 50))));
+    ASSERT_TRUE(waitUntil([&] { return taker.takenTexts().size() == 2; }, 10000)) << "the page takes clicks again";
+    ASSERT_TRUE(LinkTaker::settle());
+
     back();
     EXPECT_TRUE(waitUntil([&] {
         return !running(helper) && std::none_of(engine.begin(), engine.end(), running);
@@ -398,13 +425,8 @@ TEST_F(NewsTest, OnAnXDisplayThePageRunsInItsOwnProcessInsideTheWindow) {
 TEST_F(NewsTest, OnAnXDisplayAHelperThatFailsToastsAndTheClientGoesOn) {
     KVR_SKIP_WEB_ENGINE_UNDER_SANITIZER();
     if (!XDisplay::inChild()) {
-        XDisplay display;
-        if (!display.running())
-            GTEST_SKIP() << "no X display: " << display.why().toStdString();
-        giveKeychainTurn();
-        QString output;
-        EXPECT_EQ(display.runTest(&output), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        if (const QString why = runOnXDisplay(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         return;
     }
     fake.answerCmd("10012", listAnswer({item(3), item(4)}));
