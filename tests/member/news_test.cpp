@@ -402,6 +402,8 @@ TEST_F(NewsTest, OnAnXDisplayThePageRunsInItsOwnProcessInsideTheWindow) {
     EXPECT_GT(seen.red(), 150) << "the page covered the sheet: " << seen.name().toStdString();
     EXPECT_LT(seen.green(), 120) << "the page covered the sheet: " << seen.name().toStdString();
     ASSERT_TRUE(click(sina));
+    // The share's toast stands over the page too, until it goes.
+    advance(10000);
     processEvents(500);
     ASSERT_TRUE(xClick(web->mapToGlobal(QPoint(100, 50))));
     ASSERT_TRUE(waitUntil([&] { return taker.takenTexts().size() == 2; }, 10000)) << "the page takes clicks again";
