@@ -1,5 +1,6 @@
 #include "member/KVRNewsDetailsViewController.h"
 
+#include "platform/DMCAlertCenter.h"
 #include "platform/Settings.h"
 #include "platform/ShareService.h"
 #include "platform/web/WebView.h"
@@ -23,12 +24,10 @@ void KVRNewsDetailsViewController::viewDidLoad() {
     m_webView = new WebView(this);
     m_webView->setObjectName(QStringLiteral("webView"));
     const QUrl address(m_newsModel ? m_newsModel->infoContent() : QString());
-    if (!m_webView->loadRequest(address)) {
-        // Only web pages are loaded here; anything else would run in or leave the client.
-        m_notLoaded = makeLabel(m_webView, QRect(), QStringLiteral("无法打开该资讯"), 14, Colors::secondaryText(),
-                                Qt::AlignCenter);
-        m_notLoaded->setObjectName(QStringLiteral("notLoadedLabel"));
-    }
+    connect(m_webView, &WebView::failed, this, &KVRNewsDetailsViewController::showNotLoaded);
+    // Only web pages are loaded here; anything else would run in or leave the client.
+    if (!m_webView->loadRequest(address))
+        showNotLoaded();
     m_shareBut = new Button(naviView());
     m_shareBut->setObjectName(QStringLiteral("shareBut"));
     m_shareBut->setTitle(QStringLiteral("分享"));
@@ -37,6 +36,18 @@ void KVRNewsDetailsViewController::viewDidLoad() {
     connect(m_shareBut, &Button::clicked, this, &KVRNewsDetailsViewController::butShare);
     m_shareBut->show();
     layoutSubviews();
+}
+
+// The member stays on the article, told it cannot be shown.
+void KVRNewsDetailsViewController::showNotLoaded() {
+    if (!m_notLoaded) {
+        m_notLoaded = makeLabel(m_webView, QRect(), QStringLiteral("无法打开该资讯"), 14, Colors::secondaryText(),
+                                Qt::AlignCenter);
+        m_notLoaded->setObjectName(QStringLiteral("notLoadedLabel"));
+        m_notLoaded->show();
+        layoutSubviews();
+    }
+    DMCAlertCenter::defaultCenter()->postAlertWithMessage(QStringLiteral("无法打开该资讯"));
 }
 
 void KVRNewsDetailsViewController::layoutSubviews() {

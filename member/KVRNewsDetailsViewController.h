@@ -29,6 +29,7 @@ protected:
     void layoutSubviews() override;
 
 private:
+    void showNotLoaded();
     KVRNewsModelPtr m_newsModel;
     WebView* m_webView = nullptr;
     Button* m_shareBut = nullptr;

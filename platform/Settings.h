@@ -33,6 +33,7 @@ public:
     static constexpr const char* Animations = "window/animations";
     static constexpr const char* WebEngineModule = "web/engineModule";  // "" = kvr_webengine beside the program
     static constexpr const char* MediaModule = "media/module";          // "" = kvr_media beside the program
+    static constexpr const char* WebHelper = "web/helper";              // "" = kvr-web beside the program
 
     static QString value(const QString& key);
     static int intValue(const QString& key);

@@ -12,7 +12,7 @@ packages=(
   libsimdjson-dev libcpp-httplib-dev libboost-graph-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
-  fonts-wqy-microhei xvfb xauth imagemagick
+  fonts-wqy-microhei xvfb xauth imagemagick xdotool libxcb1-dev
   xdg-utils
   libzxing-dev
   clang libclang-rt-14-dev

@@ -36,6 +36,10 @@ public:
     virtual WebEnginePage* createPage(QWidget* host, WebPageCallbacks callbacks) = 0;
 };
 
+// The engine's page, made where the engine runs (its module, or kvr-web). As root the
+// engine's sandbox is turned off first, since it would end the process.
+WebEnginePage* createEnginePage(QWidget* host, WebPageCallbacks callbacks);
+
 } // namespace kvr
 
 #define KVR_WEB_ENGINE_MODULE_IID "org.kvr.WebEngineModule/2.0"

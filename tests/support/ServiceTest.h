@@ -41,6 +41,9 @@ protected:
     // first of several answers takes it down.
     bool waitForAnswers(int timeoutMs = 5000);
 
+    // For a test that runs itself again in a child process, whose fixture takes the turn there.
+    void giveKeychainTurn() { m_keychainTurn.give(); }
+
     FakeService fake;
     AppDelegate* app = nullptr;
 

@@ -32,13 +32,14 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     kvr::WebView::prepareApplication();
     QApplication app(argc, argv);
-    // The test programs sit one folder below the client and its modules.
+    // The test programs sit one folder below the client, its web engine module and kvr-web.
+    const QDir top(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
     if (qEnvironmentVariableIsEmpty("KVR_WEB_ENGINEMODULE"))
-        qputenv("KVR_WEB_ENGINEMODULE",
-                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kvr_webengine")).toLocal8Bit());
+        qputenv("KVR_WEB_ENGINEMODULE", top.filePath(QStringLiteral("kvr_webengine")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("KVR_WEB_HELPER"))
+        qputenv("KVR_WEB_HELPER", top.filePath(QStringLiteral("kvr-web")).toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("KVR_MEDIA_MODULE"))
-        qputenv("KVR_MEDIA_MODULE",
-                QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../kvr_media")).toLocal8Bit());
+        qputenv("KVR_MEDIA_MODULE", top.filePath(QStringLiteral("kvr_media")).toLocal8Bit());
     // No test hands a link to the real desktop: without a LinkTaker every hand-over is refused.
     if (qEnvironmentVariableIsEmpty("KVR_LINKS_OPENER"))
         qputenv("KVR_LINKS_OPENER", "false");

@@ -91,6 +91,8 @@ TEST(WebView, ClickedLinksLeaveForTheBrowserAndThePageStays) {
         ASSERT_TRUE(click(view.engineView(), QPoint(100, 100 * i + 50)));
         if (i != 2)
             ASSERT_TRUE(waitUntil([&] { return opened.size() + dropped.size() > before; }, 10000)) << "link " << i;
+        // Each opener runs on its own: two at once may note their links in either order.
+        ASSERT_TRUE(LinkTaker::settle());
     }
     ASSERT_TRUE(LinkTaker::settle());
     EXPECT_EQ(taker.taken(), (QList<QUrl>{QUrl("https://example.org/more"), QUrl("http://example.org/new")}));
