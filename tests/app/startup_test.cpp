@@ -541,9 +541,9 @@ TEST_F(LibrariesTest, TheClientProgramStartsWithoutTheMediaLibraries) {
     EXPECT_EQ(among(files, kMediaLibraries).join(QLatin1Char(' ')).toStdString(), "");
 }
 
-// On an X display, where the web engine's OpenGL set-up loads the driver. Enabled once that
-// set-up leaves the start path.
-TEST_F(LibrariesTest, DISABLED_TheClientOnAnXDisplayStartsWithoutOpenGl) {
+// On an X display, where a shared OpenGL context set up at start would load the driver:
+// the real client program, as a member starts it.
+TEST_F(LibrariesTest, TheClientOnAnXDisplayStartsWithoutOpenGl) {
     QProcess x;
     x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                      QStringLiteral("tcp")});
