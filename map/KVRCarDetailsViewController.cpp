@@ -122,7 +122,8 @@ void KVRCarDetailsViewController::_initCarView() {
     m_locationBut->setObjectName(QStringLiteral("locationBut"));
     m_locationBut->setBackgroundColor(Qt::white);
     rowTitle(m_locationBut, QStringLiteral("list_position_lv"), QStringLiteral("取车位置"), kLocationH, 70);
-    m_addressLabel = makeLabel(m_locationBut, QRect(), m_carModel->address(), 13, light, Qt::AlignRight | Qt::AlignVCenter);
+    m_addressLabel = makeLabel(m_locationBut, QRect(), {}, 13, light, Qt::AlignRight | Qt::AlignVCenter);
+    setElidedText(m_addressLabel, m_carModel->address());
     m_addressLabel->setObjectName(QStringLiteral("addressLabel"));
     m_addressLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_locationArrow = new ImageView(m_locationBut);

@@ -206,7 +206,7 @@ void KVRPriceViewController::didSelectRow(int row) {
 
 void KVRPriceViewController::showAreaName(const QString& name) {
     for (QLabel* label : m_labArr)
-        label->setText(name);
+        setElidedText(label, name);
 }
 
 void KVRPriceViewController::endEditing() {

@@ -144,8 +144,8 @@ void KVRStationDetailsViewController::_initCarView() {
     pin->setImageName(QStringLiteral("list_position_lv"));
     pin->setGeometry(15, 12, 16, 16);
     auto* locTitle = makeLabel(m_locationBut, QRect(40, 0, 100, kRowH), QStringLiteral("充电站位置"), 16, darkText());
-    m_addressLab = makeLabel(m_locationBut, QRect(), m_stationModel->address(), 13, lightText(),
-                             Qt::AlignRight | Qt::AlignVCenter);
+    m_addressLab = makeLabel(m_locationBut, QRect(), {}, 13, lightText(), Qt::AlignRight | Qt::AlignVCenter);
+    setElidedText(m_addressLab, m_stationModel->address());
     m_addressLab->setObjectName(QStringLiteral("addressLab"));
     m_locArrow = new ImageView(m_locationBut);
     m_locArrow->setImageName(QStringLiteral("list_arrow"));

@@ -20,7 +20,8 @@ void KVRMsgDetailsViewController::viewDidLoad() {
     const QString title = m_msgModel ? m_msgModel->title() : QString();
     const QString time = m_msgModel ? m_msgModel->shownTime() : QString();
     const QString content = m_msgModel ? m_msgModel->content() : QString();
-    m_titleLable = makeLabel(this, QRect(15, 79, 140, 20), title, 16, Colors::primaryText());
+    m_titleLable = makeLabel(this, QRect(15, 79, 140, 20), {}, 16, Colors::primaryText());
+    setElidedText(m_titleLable, title);
     m_titleLable->setObjectName(QStringLiteral("titleLable"));
     m_timeLable = makeLabel(this, QRect(w - 15 - 120, 79, 120, 20), time, 13, Colors::secondaryText(),
                             Qt::AlignRight | Qt::AlignVCenter);

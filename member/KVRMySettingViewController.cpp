@@ -292,7 +292,7 @@ void KVRMySettingViewController::_loadMyInfo() {
                                  if (m.typeId() != QMetaType::QVariantMap)
                                      return;
                                  self->m_myInfo = std::make_shared<KVRUserModel>(m.toMap());
-                                 self->m_userLabel->setText(self->m_myInfo->nickName());
+                                 setElidedText(self->m_userLabel, self->m_myInfo->nickName());
                                  self->m_phoneLabel->setText(self->m_myInfo->userName());
                              });
 

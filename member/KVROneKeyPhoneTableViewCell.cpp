@@ -41,8 +41,8 @@ QString KVROneKeyPhoneTableViewCell::distanceText(double metres) {
 
 void KVROneKeyPhoneTableViewCell::setPhoneModel(const KVROneKeyPhoneModelPtr& model) {
     m_phoneModel = model;
-    m_title_Label->setText(model ? model->areaName() : QString());
-    m_location_Label->setText(model ? model->address() : QString());
+    setElidedText(m_title_Label, model ? model->areaName() : QString());
+    setElidedText(m_location_Label, model ? model->address() : QString());
 }
 
 void KVROneKeyPhoneTableViewCell::setIndex(const QString& index) {

@@ -105,8 +105,9 @@ void KVRMyInfoViewController::buildRows() {
             row->anchorRight(status, kValueRight);
             m_userInfoLabelArr.append(status);
         } else {
-            auto* value = makeLabel(nullptr, QRect(0, 0, 200, kRowH), values[i], 13, Colors::secondaryText(),
+            auto* value = makeLabel(nullptr, QRect(0, 0, 200, kRowH), {}, 13, Colors::secondaryText(),
                                     Qt::AlignRight | Qt::AlignVCenter);
+            setElidedText(value, values[i]);
             value->setObjectName(QStringLiteral("value%1").arg(tag));
             row->anchorRight(value, kValueRight);
             m_userInfoLabelArr.append(value);
@@ -144,12 +145,13 @@ ImageView* KVRMyInfoViewController::headImageView() const {
 
 void KVRMyInfoViewController::setRowText(int tag, const QString& text) {
     if (auto* label = qobject_cast<QLabel*>(m_userInfoLabelArr.value(tag - kFirstTag)))
-        label->setText(text);
+        setElidedText(label, text);
 }
 
 QString KVRMyInfoViewController::rowText(int tag) const {
     auto* label = qobject_cast<QLabel*>(m_userInfoLabelArr.value(tag - kFirstTag));
-    return label ? label->text() : QString();
+    // The whole text, not the shown one: the editors start from it.
+    return label ? wholeText(label) : QString();
 }
 
 void KVRMyInfoViewController::_loadPassword() {

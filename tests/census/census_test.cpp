@@ -23,45 +23,6 @@
 namespace kvr::test {
 namespace {
 
-// Faults the census finds that are known and being mended on their screens:
-// one line each, removed when its fix lands. An entry that no longer fails
-// fails the census, so none outlives its fault.
-struct KnownFault {
-    const char* screen;
-    const char* widget;  // part of the finding's widget name
-    const char* text;    // part of the finding's text
-};
-const KnownFault kKnownFaults[] = {
-    // Being mended on their screens now.
-    {"KVRRentCarRecordViewController", "costLabel", "999999999.99"},
-    {"KVRPriceViewController", "tFArr1", "separatorLine"},
-    {"KVRPriceViewController", "labArr1", "玄武区"},
-    {"KVRMessageListViewController", "Images::named", "my_list_icon"},
-    {"KVRMessageListViewController", "detailLable", "您租用的"},
-    {"KVRMessageListViewController", "detailLable", "尊敬的会员"},
-    {"KVRMessageListViewController", "titleLable", "还车成功"},
-    {"KVRMessageListViewController", "titleLable", "<b>活动</b>预告"},
-    {"KVRMsgDetailsViewController", "Images::named", "my_list_icon"},
-    {"KVRMsgDetailsViewController", "titleLable", "还车成功"},
-    {"KVRCouponViewController", "amountLabel", "999999999"},
-    {"KVRCouponViewController", "leftLabel", "999999999.99"},
-    {"KVRCouponViewController", "limitLabel", "999999999"},
-    // Long texts cut without "…" on screens the elision rule reaches too.
-    {"KVRCarDetailsViewController", "addressLabel", "南京市鼓楼区清泉里"},
-    {"KVRStationDetailsViewController", "addressLab", "南京市鼓楼区澜途大道"},
-    {"KVROneKeyPhoneViewController", "title_Label", "鼓楼服务中心"},
-    {"KVROneKeyPhoneViewController", "location_Label", "南京市鼓楼区中山北路"},
-    {"KVRMySettingViewController", "userLabel", "小澜"},
-    {"KVRMyInfoViewController", "value102", "小澜"},
-    {"KVRMyInfoViewController", "value107", "金卡会员"},
-    {"KVRMyInfoViewController", "value109", "南京市鼓楼区"},
-};
-
-bool isKnown(const CensusFinding& f, const KnownFault& k) {
-    return f.screen == QLatin1String(k.screen) && f.widget.contains(QString::fromUtf8(k.widget))
-           && f.text.contains(QString::fromUtf8(k.text));
-}
-
 QString longText(const QString& head, int n = 40) {
     QString out = head;
     while (out.size() < n)
@@ -179,7 +140,6 @@ protected:
 
 TEST_F(CensusTest, EveryScreenShowsItsTextsWholeItsPicturesAndItsLines) {
     Census census;
-    QList<const KnownFault*> seen;
     int reached = 0;
     ScreenWalk walk(sample, "lantu01", "123456");
     walk.run([&](const WalkStop& stop, ViewController* screen) {
@@ -192,28 +152,14 @@ TEST_F(CensusTest, EveryScreenShowsItsTextsWholeItsPicturesAndItsLines) {
         }
         ++reached;
         QStringList faults;
-        for (const CensusFinding& f : census.check(stop.screen)) {
-            const KnownFault* known = nullptr;
-            for (const KnownFault& k : kKnownFaults)
-                if (isKnown(f, k))
-                    known = &k;
-            if (known) {
-                if (!seen.contains(known))
-                    seen << known;
-                continue;
-            }
+        for (const CensusFinding& f : census.check(stop.screen))
             faults << f.toString();
-        }
         if (!faults.isEmpty())
             ADD_FAILURE() << "«" << stop.caption.toStdString() << "»\n  " << faults.join("\n  ").toStdString()
                           << "\n  window: " << saveGrab(census.lastGrab(), stop.screen + "-" + stop.caption).toStdString();
         return true;
     });
     EXPECT_EQ(reached, ScreenWalk::stops().size());
-    for (const KnownFault& k : kKnownFaults)
-        if (!seen.contains(&k))
-            ADD_FAILURE() << "known fault no longer found, remove it from the table: " << k.screen << " " << k.widget
-                          << " " << k.text;
 }
 
 // The classes of the sources that derive, however far, from the base screens.
