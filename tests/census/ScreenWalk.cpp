@@ -1,6 +1,7 @@
 #include "ScreenWalk.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 
 #include "Ui.h"
 #include "app/KVRInitViewController.h"
@@ -30,6 +31,7 @@
 #include "member/KVRValidateViewController.h"
 #include "platform/ActivityOverlay.h"
 #include "platform/AlertView.h"
+#include "platform/web/WebView.h"
 #include "platform/Clock.h"
 #include "platform/LocationService.h"
 #include "platform/NavigationController.h"
@@ -274,7 +276,13 @@ QList<WalkStop> makeStops() {
              w.tapName("menuRow0_4");
              w.settle();
              w.tapFirst("kvr::KVRNewsCell");
-             w.settle(1500);
+             // On a display the page is drawn by kvr-web, which takes its time to start:
+             // wait for the page, not for a fixed while.
+             if (auto* page = w.top() ? w.top()->findChild<WebView*>() : nullptr) {
+                 QSignalSpy loaded(page, &WebView::loadFinished);
+                 waitUntil([&] { return !loaded.isEmpty(); }, 20000);
+             }
+             w.settle(800);
          }},
         {"设置", "KVRSettingViewController",
          [](W& w) {
