@@ -60,7 +60,8 @@ QJsonArray ProtocolServer::sampleRentals(const QJsonArray& list, const Member& m
       r.insert(QStringLiteral("startTime"), ServerTime::format(start));
       // A returned sample rental lasted "minutes" (an hour unless said).
       if (text(r, "rentState") == QLatin1String("1") || text(r, "rentState") == QLatin1String("2")) {
-        const int minutes = r.contains(QStringLiteral("minutes")) ? text(r, "minutes").toInt() : 60;
+        // Wide enough that a sample's long rental cannot overflow into a time before its start.
+        const qint64 minutes = r.contains(QStringLiteral("minutes")) ? text(r, "minutes").toLongLong() : 60;
         r.insert(QStringLiteral("endTime"), ServerTime::format(start.addSecs(minutes * 60)));
       }
     }
