@@ -3,8 +3,6 @@
 #include "platform/Settings.h"
 #include "platform/media/MediaModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLoggingCategory>
 #include <QPluginLoader>
 
@@ -16,10 +14,7 @@ MediaModule* Media::module() {
     static MediaModule* module = nullptr;
     if (module)
         return module;
-    QString path = Settings::value(QString::fromLatin1(Settings::MediaModule));
-    if (path.isEmpty())
-        path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kvr_media"));
-    QPluginLoader loader(path);
+    QPluginLoader loader(Settings::programFile(Settings::MediaModule, "kvr_media"));
     module = qobject_cast<MediaModule*>(loader.instance());
     if (!module)
         qCWarning(lcMedia) << "media module not loaded:" << loader.errorString();

@@ -1,5 +1,7 @@
 #include "platform/Settings.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
@@ -56,6 +58,11 @@ QString Settings::filePath() {
         return explicitPath;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
            + QStringLiteral("/kvr/settings.ini");
+}
+
+QString Settings::programFile(const char* key, const char* name) {
+    const QString path = value(QString::fromLatin1(key));
+    return path.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name)) : path;
 }
 
 QString Settings::value(const QString& key) {

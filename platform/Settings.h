@@ -36,6 +36,9 @@ public:
     static constexpr const char* WebHelper = "web/helper";              // "" = kvr-web beside the program
 
     static QString value(const QString& key);
+    // A program or module of ours: the path the setting `key` gives, else `name` beside the
+    // running program.
+    static QString programFile(const char* key, const char* name);
     static int intValue(const QString& key);
     static bool boolValue(const QString& key);
 

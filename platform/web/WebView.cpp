@@ -7,7 +7,6 @@
 #include "platform/web/WebHelperProtocol.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -24,18 +23,12 @@ Q_LOGGING_CATEGORY(lcWeb, "kvr.web")
 
 namespace {
 
-// A program or module of ours: the setting's path, else `name` beside the program.
-QString besideProgram(const char* setting, const char* name) {
-    const QString path = Settings::value(QString::fromLatin1(setting));
-    return path.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name)) : path;
-}
-
 // Loaded once, on the first page; a module that cannot be loaded is tried again next time.
 WebEngineModule* engineModule() {
     static WebEngineModule* module = nullptr;
     if (module)
         return module;
-    QPluginLoader loader(besideProgram(Settings::WebEngineModule, "kvr_webengine"));
+    QPluginLoader loader(Settings::programFile(Settings::WebEngineModule, "kvr_webengine"));
     module = qobject_cast<WebEngineModule*>(loader.instance());
     if (!module)
         qCWarning(lcWeb) << "web engine module not loaded:" << loader.errorString();
@@ -159,7 +152,7 @@ bool WebView::startHelper(const QUrl& url) {
             if (e == QProcess::FailedToStart)
                 process->deleteLater();
         });
-        process->start(besideProgram(Settings::WebHelper, "kvr-web"),
+        process->start(Settings::programFile(Settings::WebHelper, "kvr-web"),
                        {QStringLiteral("--parent"), QString::number(slot->winId())});
         process->write(WebHelperLines::lineFor({WebHelperMessage::Kind::Resize, {}, size()}));
     }
