@@ -1,6 +1,7 @@
 #include "platform/web/WebView.h"
 
 #include "platform/Application.h"
+#include "platform/Module.h"
 #include "platform/Settings.h"
 #include "platform/web/NavigationPolicy.h"
 #include "platform/web/WebEngineModule.h"
@@ -12,7 +13,6 @@
 #include <QScreen>
 #include <QLoggingCategory>
 #include <QPalette>
-#include <QPluginLoader>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -25,14 +25,7 @@ namespace {
 
 // Loaded once, on the first page; a module that cannot be loaded is tried again next time.
 WebEngineModule* engineModule() {
-    static WebEngineModule* module = nullptr;
-    if (module)
-        return module;
-    QPluginLoader loader(Settings::programFile(Settings::WebEngineModule, "kvr_webengine"));
-    module = qobject_cast<WebEngineModule*>(loader.instance());
-    if (!module)
-        qCWarning(lcWeb) << "web engine module not loaded:" << loader.errorString();
-    return module;
+    return loadedModule<WebEngineModule>(Settings::WebEngineModule, "kvr_webengine", lcWeb);
 }
 
 // The native window kvr-web makes its page's window in: white, as the page's background,
