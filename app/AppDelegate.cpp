@@ -24,7 +24,7 @@ bool AppDelegate::didFinishLaunching() {
     m_window = new Window;
     m_window->setBaseTitle(QStringLiteral("澜途达租赁"));
     Application::shared()->setKeyWindow(m_window);
-    newMessageCount = 0;
+    m_session->setUnreadCount(0);
 
     auto* init = new KVRInitViewController;
     auto* splash = new ImageView(init);
@@ -42,7 +42,7 @@ bool AppDelegate::didFinishLaunching() {
 }
 
 void AppDelegate::applicationDidBecomeActive() {
-    if (userSession || !onStart)
+    if (userSession() || !onStart)
         return;
     Window* w = window();
     auto* nav = w ? qobject_cast<NavigationController*>(w->rootViewController()) : nullptr;

@@ -1,6 +1,7 @@
 #include "map/KVRCarDetailsViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "app/core/Numbers.h"
 #include "map/KVRCarCommentCell.h"
 #include "map/KVRListTableViewCell.h"
@@ -49,7 +50,7 @@ Params withCmd(const char* cmd, Params keys) {
 }
 
 QString memberId() {
-    return DataService::getPkCode().value(1);
+    return Session::shared()->memberId();
 }
 
 Button* makeGreenButton(QWidget* parent, const QString& name, const QString& title, qreal titlePt) {

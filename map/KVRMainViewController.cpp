@@ -1,6 +1,7 @@
 #include "map/KVRMainViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "map/FleetLists.h"
 #include "map/KVRCarDetailsViewController.h"
 #include "map/KVRListTableViewCell.h"
@@ -339,7 +340,7 @@ Params KVRMainViewController::positionParams() const {
 
 void KVRMainViewController::_loadMyInfo() {
     Params params{{QStringLiteral("cmd"), QStringLiteral("10005")},
-                  {QStringLiteral("memberSysId"), DataService::getPkCode().value(2)}};
+                  {QStringLiteral("memberSysId"), Session::shared()->memberSysId()}};
     QPointer<KVRMainViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::ServicePath), params, [self](bool ok, const Answer& answer) {
         if (!ok) {

@@ -1,12 +1,14 @@
 #include "map/PileCommands.h"
 
+#include "app/core/Session.h"
+
 namespace kvr::PileCommands {
 
 void reservePile(const QString& stationId, const QString& pileId, Completion block) {
     const Params params{{QStringLiteral("cmd"), QStringLiteral("50005")},
                         {QStringLiteral("stationId"), stationId},
                         {QStringLiteral("pileId"), pileId},
-                        {QStringLiteral("memberId"), DataService::getPkCode().value(1)}};
+                        {QStringLiteral("memberId"), Session::shared()->memberId()}};
     DataService::requestData(DataService::urlFor(DataService::ServicePath), params, std::move(block));
 }
 

@@ -1,6 +1,7 @@
 #include "member/KVRAppealViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "platform/AlertView.h"
 #include "platform/TextView.h"
 #include "platform/Application.h"
@@ -49,7 +50,7 @@ void KVRAppealViewController::_loadValuationData() {
                        {QStringLiteral("reViewValue"), QStringLiteral("0")},
                        {QStringLiteral("reViewTxt"), m_textView->toPlainText()},
                        {QStringLiteral("souceNum"), m_rentNum},
-                       {QStringLiteral("memberId"), DataService::getPkCode().value(1)}},
+                       {QStringLiteral("memberId"), Session::shared()->memberId()}},
                       QStringLiteral("申诉成功"), [](const Answer&) { return QStringLiteral("申诉失败"); });
 }
 

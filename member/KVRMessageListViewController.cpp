@@ -2,6 +2,7 @@
 
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "member/KVRMessageListTableViewCell.h"
 #include "member/KVRMsgDetailsViewController.h"
 #include "platform/AlertView.h"
@@ -130,7 +131,7 @@ void KVRMessageListViewController::deleteMessages(const QList<KVRMessageModelPtr
     QPointer<KVRMessageListViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::ServicePath),
                              {{QStringLiteral("cmd"), QStringLiteral("70002")},
-                              {QStringLiteral("memberId"), DataService::getPkCode().value(1)},
+                              {QStringLiteral("memberId"), Session::shared()->memberId()},
                               {QStringLiteral("messageId"), ids.join(QLatin1Char(','))}},
                              [self, records](bool ok, const Answer& answer) {
                                  if (!ok) {
@@ -157,7 +158,7 @@ void KVRMessageListViewController::_loadMessageData() {
     const SharedListPtr<KVRMessageModel> list = m_messageListArr;
     DataService::requestData(DataService::urlFor(DataService::ServicePath),
                              {{QStringLiteral("cmd"), QStringLiteral("70001")},
-                              {QStringLiteral("memberId"), DataService::getPkCode().value(1)}},
+                              {QStringLiteral("memberId"), Session::shared()->memberId()}},
                              [list](bool ok, const Answer& answer) {
                                  if (ok)
                                      list->refill(recordsOfList<KVRMessageModel>(answer));
@@ -220,7 +221,7 @@ void KVRMessageListViewController::openMessage(const KVRMessageModelPtr& record)
     QPointer<KVRMessageListViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::ServicePath),
                              {{QStringLiteral("cmd"), QStringLiteral("70005")},
-                              {QStringLiteral("memberId"), DataService::getPkCode().value(1)},
+                              {QStringLiteral("memberId"), Session::shared()->memberId()},
                               {QStringLiteral("messageId"), record->I_D()}},
                              [self, record](bool ok, const Answer&) {
                                  record->markInFlight = false;
@@ -245,8 +246,8 @@ void KVRMessageListViewController::refreshRowOf(const KVRMessageModel* record) {
 
 void KVRMessageListViewController::lowerUnreadCount(int n) {
     AppDelegate* app = AppDelegate::shared();
-    app->newMessageCount = std::max(0, app->newMessageCount - n);
-    Application::shared()->setApplicationIconBadgeNumber(app->newMessageCount);
+    app->session()->setUnreadCount(std::max(0, app->newMessageCount() - n));
+    Application::shared()->setApplicationIconBadgeNumber(app->newMessageCount());
 }
 
 } // namespace kvr

@@ -3,6 +3,7 @@
 #include "app/account/KVRMyInfoViewController.h"
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "member/KVRAboutViewController.h"
 #include "member/KVRComplaintViewController.h"
 #include "member/KVRMessageListViewController.h"
@@ -278,7 +279,7 @@ void KVRMySettingViewController::_loadMyInfo() {
     const int profileSeq = beginLoad(Profile);
     DataService::requestData(DataService::urlFor(DataService::ServicePath),
                              {{QStringLiteral("cmd"), QStringLiteral("10005")},
-                              {QStringLiteral("memberSysId"), DataService::getPkCode().value(2)}},
+                              {QStringLiteral("memberSysId"), Session::shared()->memberSysId()}},
                              [self, profileSeq](bool ok, const Answer& answer) {
                                  if (!ok) {
                                      if (!self || self->isCurrent(Profile, profileSeq))
@@ -330,7 +331,7 @@ void KVRMySettingViewController::loadList(const QString& cmd, Load load,
     const int seq = beginLoad(load);
     QPointer<KVRMySettingViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), cmd}, {QStringLiteral("memberId"), DataService::getPkCode().value(1)}},
+                             {{QStringLiteral("cmd"), cmd}, {QStringLiteral("memberId"), Session::shared()->memberId()}},
                              [self, load, seq, fill](bool ok, const Answer& answer) {
                                  if (!self || !self->isCurrent(load, seq))
                                      return;

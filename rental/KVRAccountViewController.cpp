@@ -1,6 +1,7 @@
 #include "rental/KVRAccountViewController.h"
 
 #include "app/core/AppDelegate.h"
+#include "app/core/Session.h"
 #include "platform/AttributedLabel.h"
 #include "platform/Log.h"
 #include "platform/NavigationController.h"
@@ -124,7 +125,7 @@ void KVRAccountViewController::mousePressEvent(QMouseEvent* e) {
 
 void KVRAccountViewController::_loadUserData() {
     const Params params{{QStringLiteral("cmd"), QStringLiteral("20002")},
-                        {QStringLiteral("memberId"), DataService::getPkCode().value(1)}};
+                        {QStringLiteral("memberId"), Session::shared()->memberId()}};
     const quint64 request = ++m_balanceRequest;
     QPointer<KVRAccountViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
@@ -199,10 +200,10 @@ void KVRAccountViewController::payAction() {
     const std::optional<qint64> cents = amountToPay();
     if (!cents)
         return;
-    const QStringList ids = DataService::getPkCode();
+    const Session* session = Session::shared();
     Params params = orderParams("20003", *cents);
-    params.insert(QStringLiteral("memberId"), ids.value(1));
-    params.insert(QStringLiteral("memberSysId"), ids.value(2));
+    params.insert(QStringLiteral("memberId"), session->memberId());
+    params.insert(QStringLiteral("memberSysId"), session->memberSysId());
     params.insert(QStringLiteral("appId"), QString());
     params.insert(QStringLiteral("appenv"), QString());
     sendOrder(params, *cents, false);

@@ -2,6 +2,7 @@
 #include "rental/KVRAppointmentRow.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "platform/AlertView.h"
 #include "platform/Clock.h"
 #include "platform/NavigationController.h"
@@ -151,7 +152,7 @@ void KVRAppointmentMapCell::sendLock() {
     DataService::requestData(
         DataService::urlFor(DataService::ServicePath),
         {{QStringLiteral("cmd"), QStringLiteral("50003")},
-         {QStringLiteral("memberId"), DataService::getPkCode().value(1)},
+         {QStringLiteral("memberId"), Session::shared()->memberId()},
          {QStringLiteral("vin"), record->vin()}},
         [self, record](bool ok, const Answer& answer) {
             if (ok) {

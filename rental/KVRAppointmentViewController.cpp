@@ -1,6 +1,7 @@
 #include "rental/KVRAppointmentViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "app/core/KVRSectionHeader.h"
 #include "app/core/Numbers.h"
 #include "map/PileCommands.h"
@@ -105,7 +106,7 @@ void KVRAppointmentViewController::_loadAppointmentData() {
     QPointer<KVRAppointmentViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::ServicePath),
                              {{QStringLiteral("cmd"), QStringLiteral("60001")},
-                              {QStringLiteral("memberId"), DataService::getPkCode().value(1)}},
+                              {QStringLiteral("memberId"), Session::shared()->memberId()}},
                              [self, seq](bool ok, const Answer& answer) {
                                  // An answer a later load superseded, or one for a list
                                  // that is gone, changes nothing.
@@ -218,7 +219,7 @@ void KVRAppointmentViewController::openLock(const KVRAppointmentModelPtr& record
 
 void KVRAppointmentViewController::sendLock(const KVRAppointmentModelPtr& record) {
     const Params params{{QStringLiteral("cmd"), QStringLiteral("50003")},
-                        {QStringLiteral("memberId"), DataService::getPkCode().value(1)},
+                        {QStringLiteral("memberId"), Session::shared()->memberId()},
                         {QStringLiteral("vin"), record->vin()}};
     send(
         record, [params](Completion block) { post(params, std::move(block)); },

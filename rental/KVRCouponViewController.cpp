@@ -1,6 +1,7 @@
 #include "rental/KVRCouponViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "platform/RefreshControl.h"
 #include "platform/Widgets.h"
 #include "rental/KVRCouponTableViewCell.h"
@@ -49,7 +50,7 @@ void KVRCouponViewController::_loadData() {
     const Params params{{QStringLiteral("cmd"), QStringLiteral("20010")},
                         {QStringLiteral("paging"), QStringLiteral("2")},
                         {QStringLiteral("type"), QStringLiteral("0")},
-                        {QStringLiteral("memberID"), DataService::getPkCode().value(1)}};
+                        {QStringLiteral("memberID"), Session::shared()->memberId()}};
     const quint64 request = ++m_latest;
     QPointer<KVRCouponViewController> self = this;
     DataService::requestList<KVRCouponModel>(

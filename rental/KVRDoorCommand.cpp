@@ -1,6 +1,7 @@
 #include "rental/KVRDoorCommand.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "platform/AlertView.h"
 
 namespace kvr::KVRDoorCommand {
@@ -28,7 +29,7 @@ bool send(const QString& rentNum, bool close, std::function<void(bool ok)> done)
     DataService::requestData(DataService::urlFor(DataService::ServicePath),
                              {{QStringLiteral("cmd"), QStringLiteral("50004")},
                               {QStringLiteral("isOpenDoor"), close ? QStringLiteral("1") : QStringLiteral("0")},
-                              {QStringLiteral("memberId"), DataService::getPkCode().value(1)},
+                              {QStringLiteral("memberId"), Session::shared()->memberId()},
                               {QStringLiteral("rentNum"), rentNum}},
                              [rentNum, close, done](bool ok, const Answer&) {
                                  if (ok) {

@@ -1,6 +1,7 @@
 #include "rental/KVRMyCarViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "platform/AlertView.h"
 #include "platform/Widgets.h"
 #include "rental/KVRDoorCommand.h"
@@ -124,7 +125,7 @@ void KVRMyCarViewController::returnCar(const KVRMyCarModelPtr& record) {
     const SharedListPtr<KVRMyCarModel> list = m_myCarList;
     DataService::requestData(DataService::urlFor(DataService::ServicePath),
                              {{QStringLiteral("cmd"), QStringLiteral("50007")},
-                              {QStringLiteral("memberId"), DataService::getPkCode().value(1)},
+                              {QStringLiteral("memberId"), Session::shared()->memberId()},
                               {QStringLiteral("rentNum"), rentNum}},
                              [self, list, rentNum](bool ok, const Answer& answer) {
                                  if (self)

@@ -1,6 +1,7 @@
 #include "rental/KVRRentOrderDetailsViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "app/core/Money.h"
 #include "member/KVRAppealViewController.h"
 #include "platform/Images.h"
@@ -134,7 +135,7 @@ void KVRRentOrderDetailsViewController::_loadData() {
     QPointer<KVRRentOrderDetailsViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::ServicePath),
                              {{QStringLiteral("cmd"), QStringLiteral("60003")},
-                              {QStringLiteral("memberSysId"), DataService::getPkCode().value(2)},
+                              {QStringLiteral("memberSysId"), Session::shared()->memberSysId()},
                               {QStringLiteral("rentNum"), m_rentNum}},
                              [self](bool ok, const Answer& answer) {
                                  if (!self || !ok)

@@ -1,6 +1,7 @@
 #include "rental/KVRScanCommands.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "map/PileCommands.h"
 #include "platform/AlertView.h"
 #include "rental/KVRDoorCommand.h"
@@ -12,7 +13,7 @@ namespace {
 const QString kRented = QStringLiteral("门锁已开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！");
 
 QString memberId() {
-    return DataService::getPkCode().value(1);
+    return Session::shared()->memberId();
 }
 
 void rent(const QString& vin) {

@@ -1,6 +1,7 @@
 #include "rental/KVRValuationViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "platform/AlertView.h"
 #include "platform/StarRatingView.h"
 #include "platform/TextView.h"
@@ -72,7 +73,7 @@ void KVRValuationViewController::_loadValuationData() {
                        {QStringLiteral("reViewValue"), m_newScoreStr},
                        {QStringLiteral("reViewTxt"), m_textView->toPlainText()},
                        {QStringLiteral("souceNum"), m_rentNum},
-                       {QStringLiteral("memberId"), DataService::getPkCode().value(1)}},
+                       {QStringLiteral("memberId"), Session::shared()->memberId()}},
                       QStringLiteral("评论成功"), [](const Answer& answer) { return answer.value(QStringLiteral("msg")).toString(); });
 }
 

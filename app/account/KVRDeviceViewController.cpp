@@ -23,7 +23,7 @@ void KVRDeviceViewController::viewDidLoad() {
     setTitle(QStringLiteral("绑定新设备"));
     // No member is logged in here; the empty session tells the rest of the
     // application that this screen is open.
-    AppDelegate::shared()->userSession = QVariantMap();
+    Session::shared()->beginDeviceBinding();
 
     const bool known = isMobileNumber(m_phoneNO);
     addCodeRows(known ? m_phoneNO : QStringLiteral("手机号"), 14);
@@ -54,7 +54,7 @@ void KVRDeviceViewController::checkCodeAtion() {
         }
     }
     m_codeTF->clear();
-    AppDelegate::shared()->userSession.reset();
+    Session::shared()->clear();
     _loadCheckCode();
 }
 
@@ -64,8 +64,8 @@ void KVRDeviceViewController::_loadCheckCode() {
         // Back to the empty session only while this screen is still open, and
         // never over a real session that a login made in the meantime.
         AppDelegate* app = AppDelegate::shared();
-        if (self && !app->userSession)
-            app->userSession = QVariantMap();
+        if (self && !app->userSession())
+            app->session()->beginDeviceBinding();
     });
 }
 
@@ -78,7 +78,7 @@ void KVRDeviceViewController::nextAction() {
 }
 
 void KVRDeviceViewController::_resetDevice() {
-    AppDelegate::shared()->userSession.reset();
+    Session::shared()->clear();
     const Params params{{QStringLiteral("cmd"), QStringLiteral("10008")},
                         {QStringLiteral("mobile"), m_phoneNO},
                         {QStringLiteral("code"), m_codeTF->text()},
@@ -95,7 +95,7 @@ void KVRDeviceViewController::_resetDevice() {
 }
 
 void KVRDeviceViewController::backAction() {
-    AppDelegate::shared()->userSession.reset();
+    Session::shared()->clear();
     KVRBaseViewController::backAction();
 }
 

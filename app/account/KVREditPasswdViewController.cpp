@@ -91,7 +91,7 @@ void KVREditPasswdViewController::_loadResetPassword() {
         DataService::alertMessage(QStringLiteral("修改成功"));
         UserDefaults::remove(QLatin1String(UserDefaults::AutoLogin));
         // Queued before the logout, so the login screen it shows reads the outcome.
-        KeychainItem::updatePassword(AppDelegate::shared()->loginName, newPassword);
+        KeychainItem::updatePassword(Session::shared()->loginName(), newPassword);
         DataService::logout();
     });
 }

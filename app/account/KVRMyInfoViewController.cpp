@@ -4,6 +4,7 @@
 #include "app/account/KVRUserNameViewController.h"
 #include "app/account/KVRSetUpLoadViewController.h"
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "app/core/KVRRowButton.h"
 #include "member/KVRMySettingViewController.h"
 #include "platform/Images.h"
@@ -158,7 +159,7 @@ void KVRMyInfoViewController::_loadPassword() {
     QPointer<KVRMyInfoViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::ServicePath),
                              {{QStringLiteral("cmd"), QStringLiteral("20009")},
-                              {QStringLiteral("memberId"), DataService::getPkCode().value(1)}},
+                              {QStringLiteral("memberId"), Session::shared()->memberId()}},
                              [self](bool ok, const Answer& answer) {
                                  if (!self || !ok)
                                      return;

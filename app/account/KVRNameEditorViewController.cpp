@@ -2,6 +2,7 @@
 
 #include "app/account/KVRMyInfoViewController.h"
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "platform/AlertView.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
@@ -65,7 +66,7 @@ void KVRNameEditorViewController::submitAction() {
 void KVRNameEditorViewController::_loadResetNickName() {
     const QString name = m_nicknameTF->text();
     const QVariantMap member{{QLatin1String(m_kind.key), name},
-                             {QStringLiteral("memberSysId"), DataService::getPkCode().value(2)}};
+                             {QStringLiteral("memberSysId"), Session::shared()->memberSysId()}};
     // One change at a time: a second tap would send the name again.
     m_submitBut->setEnabled(false);
     QPointer<KVRNameEditorViewController> self = this;

@@ -2,6 +2,7 @@
 
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
 #include "app/account/KVRAccountSupport.h"
 #include "app/account/KVRUpLoadViewController.h"
 #include "platform/NavigationController.h"
@@ -128,7 +129,7 @@ void KVRUserInfoViewController::uploadAction() {
 
 void KVRUserInfoViewController::regUserName() {
     const QVariantMap member{{QStringLiteral("userName"), m_userNameTF->text()},
-                             {QStringLiteral("memberSysId"), DataService::getPkCode().value(2)}};
+                             {QStringLiteral("memberSysId"), Session::shared()->memberSysId()}};
     const Params params{{QStringLiteral("cmd"), QStringLiteral("10006")}, {QStringLiteral("member"), member}};
     QPointer<KVRUserInfoViewController> self = this;
     DataService::requestData(DataService::urlFor(DataService::ServicePath), params, [self](bool ok, const Answer& answer) {

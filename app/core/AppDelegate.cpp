@@ -17,7 +17,7 @@ QString setting(const char* key) {
 }
 } // namespace
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate() : m_session(new Session(this)) {}
 AppDelegate::~AppDelegate() = default;
 
 AppDelegate* AppDelegate::shared() {

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "app/core/Session.h"
 #include "platform/LocationService.h"
 #include "platform/Window.h"
 
@@ -36,15 +37,14 @@ public:
     // The window made at launch; before launch (and in screen tests) the key window.
     Window* window() const;
 
-    // The member session: the login answer's data. nullopt = none; an empty
-    // map is the device-binding screen's empty session.
-    std::optional<QVariantMap> userSession;
-    // The login name the session was opened with, as typed (the session's
-    // own keys may name the member differently).
-    QString loginName;
+    // The member session and its unread count live in the Session; these
+    // read it under the names the start-up and the heartbeat use.
+    Session* session() const { return m_session; }
+    const std::optional<QVariantMap>& userSession() const { return m_session->data(); }
+    QString loginName() const { return m_session->loginName(); }
+    int newMessageCount() const { return m_session->unreadCount(); }
     // The member's last location fix, written by the map home screen; none before the first.
     std::optional<UserLocation> bmkUserLocation;
-    int newMessageCount = 0;
     int alertCount = 0;
     bool onStart = false;
     bool isRecordPassword = false;
@@ -86,6 +86,7 @@ private:
     void initUMentSDK();
     void registerRemoteNotification();
     QPointer<Window> m_window;
+    Session* m_session;
     bool m_screensConnected = false;
 };
 

@@ -183,7 +183,7 @@ void handleAnswer(const Params& parmes, const QByteArray& body, const Answer& an
     AppDelegate* app = AppDelegate::shared();
     if (state == -1) {
         app->alertCount += 1;
-        app->userSession.reset();
+        app->session()->clear();
         if (app->alertCount <= 1)
             Q_EMIT app->sessionExpiryAlertRequested(answer.value(QStringLiteral("msg")).toString());
         Q_EMIT app->sessionExpired();
@@ -201,6 +201,25 @@ void handleAnswer(const Params& parmes, const QByteArray& body, const Answer& an
 }
 
 } // namespace
+
+quint64 RequestKeys::begin(QObject* owner, const QString& key) {
+    static quint64 serial = 0;
+    ++serial;
+    if (owner && !key.isEmpty())
+        owner->setProperty(("kvr.request." + key).toUtf8().constData(), serial);
+    return serial;
+}
+
+bool RequestKeys::current(const QPointer<QObject>& owner, const QString& key, quint64 serial) {
+    if (!owner)
+        return false;
+    return key.isEmpty() || owner->property(("kvr.request." + key).toUtf8().constData()).toULongLong() == serial;
+}
+
+Command DataService::command(const char* cmd, Params keys) {
+    keys.insert(QStringLiteral("cmd"), QLatin1String(cmd));
+    return {urlFor(ServicePath), std::move(keys)};
+}
 
 QString DataService::urlFor(const char* path) {
     return Settings::baseUrl() + QLatin1String(path);
@@ -313,11 +332,8 @@ void DataService::request(const QString& url, const Params& parmes, BodyReader r
 }
 
 QStringList DataService::getPkCode() {
-    const std::optional<QVariantMap>& s = AppDelegate::shared()->userSession;
-    if (!s)
-        return {QString(), QString(), QString()};
-    return {s->value(QStringLiteral("pkCode")).toString(), s->value(QStringLiteral("memberId")).toString(),
-            s->value(QStringLiteral("memberSysId")).toString()};
+    const Session* s = Session::shared();
+    return {s->token(), s->memberId(), s->memberSysId()};
 }
 
 bool DataService::isDeviceBindingAnswer(const Answer& answer) {
@@ -328,8 +344,7 @@ bool DataService::isDeviceBindingAnswer(const Answer& answer) {
 
 void DataService::beginSession(const Answer& loginAnswer, const QString& loginName) {
     AppDelegate* app = AppDelegate::shared();
-    app->userSession = loginAnswer.value(QStringLiteral("data")).toMap();
-    app->loginName = loginName;
+    app->session()->begin(loginAnswer.value(QStringLiteral("data")).toMap(), loginName);
     app->alertCount = 0;
     getUserHeadImage([](const QImage&) {}, true);
 }
@@ -386,7 +401,9 @@ void DataService::logout() {
     // The request takes the session's token with it before anything of the
     // member is forgotten here.
     requestData(urlFor(LogoutPath), {}, {});
-    AppDelegate::shared()->newMessageCount = 0;
+    Session* session = Session::shared();
+    session->setUnreadCount(0);
+    session->endKeepingData();
     UserDefaults::remove(QLatin1String(UserDefaults::HeadImage));
     jumpToLogin();
 }
@@ -490,8 +507,8 @@ void DataService::heartCheck() {
             return;
         AppDelegate* app = AppDelegate::shared();
         const int n = integerValue(answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("unreadMsgCount")));
-        if (n > app->newMessageCount) {
-            app->newMessageCount = n;
+        if (n > app->newMessageCount()) {
+            app->session()->setUnreadCount(n);
             receiveMessageNotification();
             Q_EMIT app->unreadCountRose();
         }
@@ -499,7 +516,7 @@ void DataService::heartCheck() {
 }
 
 void DataService::receiveMessageNotification() {
-    const int n = AppDelegate::shared()->newMessageCount;
+    const int n = AppDelegate::shared()->newMessageCount();
     Application::shared()->setApplicationIconBadgeNumber(n);
     const QString body = QStringLiteral("澜途达租赁有%1条新消息").arg(n);
     QVariantMap aps{{QStringLiteral("alert"), body},

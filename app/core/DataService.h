@@ -2,12 +2,15 @@
 #include <QImage>
 #include <QJsonValue>
 #include <QList>
+#include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "app/core/AnswerReader.h"
@@ -23,6 +26,53 @@ using Params = QVariantMap;
 using Completion = std::function<void(bool ok, const Answer& answer)>;
 // Picture parts of an upload, in the order they are sent.
 using FileParts = QList<QPair<QString, QByteArray>>;
+
+// One command as it is sent: where, and the parameter object with its "cmd".
+// Only the subsystems' command functions build them (see DataService::command).
+struct Command {
+    QString url;
+    Params parmes;
+};
+
+// Who asked for a request. The owner's part of a completion gets the owner
+// and runs only while it lives; under a key, only for the newest request the
+// owner sent under that key (a refresh supersedes the one still on its way).
+template <class Owner>
+struct Asker {
+    Owner* owner;
+    QString key;
+};
+template <class Owner>
+Asker<Owner> keyed(Owner* owner, QString key) {
+    return {owner, std::move(key)};
+}
+template <class Owner>
+using OwnedCompletion = std::function<void(Owner* self, bool ok, const Answer& answer)>;
+
+namespace RequestKeys {
+// Marks a new request under the owner's key; returns its serial.
+quint64 begin(QObject* owner, const QString& key);
+// True while the owner lives and no newer request was begun under the key.
+bool current(const QPointer<QObject>& owner, const QString& key, quint64 serial);
+} // namespace RequestKeys
+
+// Splits a completion into what must happen for every answer (`always`:
+// toasts, follow-up commands, the session's bookkeeping) and the owner's
+// part, which runs after it while the owner still wants the answer.
+template <class Owner, class... Rest>
+std::function<void(bool, const Answer&, Rest...)> ownedPart(
+    Asker<Owner> asker, std::function<void(Owner*, bool, const Answer&, Rest...)> block, Completion always) {
+    static_assert(std::is_base_of_v<QObject, Owner>, "an owner is a QObject");
+    QPointer<QObject> owner(asker.owner);
+    const quint64 serial = RequestKeys::begin(asker.owner, asker.key);
+    return [owner, key = std::move(asker.key), serial, block = std::move(block), always = std::move(always)](
+               bool ok, const Answer& answer, Rest... rest) {
+        if (always)
+            always(ok, answer);
+        if (block && RequestKeys::current(owner, key, serial))
+            block(static_cast<Owner*>(owner.data()), ok, answer, std::forward<Rest>(rest)...);
+    };
+}
 
 // The one client of the service's HTTP server, and the small services every
 // screen reaches through it. Class operations only.
@@ -41,8 +91,22 @@ public:
     static constexpr const char* ProtocolVersion = "1.0";
     static QString urlFor(const char* path);   // base address + path
 
+    // A command to the service path: its number and its keys.
+    static Command command(const char* cmd, Params keys = {});
+
     // Requests and answers.
     static void requestData(const QString& url, const Params& parmes, Completion block);
+    // A request on behalf of `asker` (a screen, a cell, a feed): see Asker.
+    template <class Owner>
+    static void requestData(const QString& url, const Params& parmes, Asker<Owner> asker,
+                            std::type_identity_t<OwnedCompletion<Owner>> block, Completion always = {}) {
+        requestData(url, parmes, Completion(ownedPart<Owner>(std::move(asker), std::move(block), std::move(always))));
+    }
+    template <class Owner>
+    static void requestData(const QString& url, const Params& parmes, Owner* owner,
+                            std::type_identity_t<OwnedCompletion<Owner>> block, Completion always = {}) {
+        requestData(url, parmes, Asker<Owner>{owner, {}}, std::move(block), std::move(always));
+    }
     // requestData for a list answer: the completion gets the answer without
     // `data.list` and the records that list fills, read straight from the
     // body (see AnswerReader::readList). States, failures and session expiry
@@ -58,6 +122,46 @@ public:
                     if (block)
                         block(ok, head, std::move(*records));
                 });
+    }
+    // The same, for a built command.
+    static void requestData(const Command& c, Completion block) { requestData(c.url, c.parmes, std::move(block)); }
+    template <class Owner>
+    static void requestData(const Command& c, Asker<Owner> asker, std::type_identity_t<OwnedCompletion<Owner>> block,
+                            Completion always = {}) {
+        requestData(c.url, c.parmes, std::move(asker), std::move(block), std::move(always));
+    }
+    template <class Owner>
+    static void requestData(const Command& c, Owner* owner, std::type_identity_t<OwnedCompletion<Owner>> block,
+                            Completion always = {}) {
+        requestData(c.url, c.parmes, Asker<Owner>{owner, {}}, std::move(block), std::move(always));
+    }
+    template <class Record, class Owner>
+    using OwnedListCompletion = std::function<void(Owner* self, bool ok, const Answer& head, std::vector<Record> records)>;
+    template <class Record, class Owner>
+    static void requestList(const QString& url, const Params& parmes, Asker<Owner> asker,
+                            std::type_identity_t<OwnedListCompletion<Record, Owner>> block, Completion always = {}) {
+        requestList<Record>(url, parmes,
+                            ListCompletion<Record>(ownedPart<Owner, std::vector<Record>>(std::move(asker), std::move(block),
+                                                                                         std::move(always))));
+    }
+    template <class Record, class Owner>
+    static void requestList(const QString& url, const Params& parmes, Owner* owner,
+                            std::type_identity_t<OwnedListCompletion<Record, Owner>> block, Completion always = {}) {
+        requestList<Record>(url, parmes, Asker<Owner>{owner, {}}, std::move(block), std::move(always));
+    }
+    template <class Record>
+    static void requestList(const Command& c, ListCompletion<Record> block) {
+        requestList<Record>(c.url, c.parmes, std::move(block));
+    }
+    template <class Record, class Owner>
+    static void requestList(const Command& c, Asker<Owner> asker,
+                            std::type_identity_t<OwnedListCompletion<Record, Owner>> block, Completion always = {}) {
+        requestList<Record>(c.url, c.parmes, std::move(asker), std::move(block), std::move(always));
+    }
+    template <class Record, class Owner>
+    static void requestList(const Command& c, Owner* owner,
+                            std::type_identity_t<OwnedListCompletion<Record, Owner>> block, Completion always = {}) {
+        requestList<Record>(c.url, c.parmes, Asker<Owner>{owner, {}}, std::move(block), std::move(always));
     }
     static QVariant filterNilOrNULL(const QJsonValue& value);
     static QString DataTOjsonString(const QVariant& object);   // null text when not writable
@@ -88,6 +192,11 @@ public:
 
     // Uploads and the head photo.
     static void uploadFiles(const FileParts& files, const QString& url, Completion block);
+    template <class Owner>
+    static void uploadFiles(const FileParts& files, const QString& url, Owner* owner,
+                            std::type_identity_t<OwnedCompletion<Owner>> block, Completion always = {}) {
+        uploadFiles(files, url, Completion(ownedPart<Owner>(Asker<Owner>{owner, {}}, std::move(block), std::move(always))));
+    }
     static void getUserHeadImage(std::function<void(const QImage&)> block, bool isCleanCache);
 
     // Heartbeat.

@@ -229,13 +229,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartupTest, LaunchShowsTheSplashInAPhoneSizedWindowThenTheLoginScreen) {
     fake.answerCmd("30001", version(QStringLiteral(KVR_VERSION)).held("version"));
     Application::shared()->setApplicationIconBadgeNumber(4);
-    app->newMessageCount = 9;
+    app->session()->setUnreadCount(9);
     ASSERT_TRUE(app->didFinishLaunching());
     Window* w = app->window();
     ASSERT_EQ(Application::shared()->keyWindow(), w);
     EXPECT_TRUE(w->isKeyAndVisible());
     EXPECT_EQ(w->size(), QSize(375, 667));
-    EXPECT_EQ(app->newMessageCount, 0);
+    EXPECT_EQ(app->newMessageCount(), 0);
     EXPECT_EQ(Application::shared()->applicationIconBadgeNumber(), 0);
     auto* init = qobject_cast<KVRInitViewController*>(w->rootViewController());
     ASSERT_TRUE(init);
@@ -265,8 +265,8 @@ TEST_F(StartupTest, AutomaticLoginWithARememberedLoginShowsTheTabShell) {
     EXPECT_EQ(login.json.value("loginID").toString(), "13912345678");
     EXPECT_EQ(login.json.value("password").toString(), "123456");
     EXPECT_EQ(login.pkCode, "pkCode");
-    ASSERT_TRUE(app->userSession.has_value());
-    EXPECT_EQ(app->userSession->value("pkCode").toString(), "TOKEN-1");
+    ASSERT_TRUE(app->userSession().has_value());
+    EXPECT_EQ(app->userSession()->value("pkCode").toString(), "TOKEN-1");
     EXPECT_EQ(fake.requests().first().cmd, "30001") << "the login follows the version answer";
 }
 
@@ -279,7 +279,7 @@ TEST_F(StartupTest, AutomaticLoginThatFailsToastsAndShowsTheLoginScreen) {
     ASSERT_TRUE(waitUntil([] { return loginRoot() != nullptr; }));
     EXPECT_EQ(fake.requestsTo("auth/login.json").size(), 1);
     EXPECT_TRUE(toasts().contains("密码错误"));
-    EXPECT_FALSE(app->userSession.has_value());
+    EXPECT_FALSE(app->userSession().has_value());
 }
 
 TEST_F(StartupTest, AutomaticLoginWithoutARememberedPasswordSendsNothing) {

@@ -135,7 +135,7 @@ TEST_F(TabShellTest, HeartbeatRaisesTheBadgeNotifiesAndShowsTheDotOnlyWhenTheCou
     for (int i = 0; i < beats.size(); ++i) {
         const Beat& b = beats[i];
         if (i > 0) {
-            app->newMessageCount = b.localBefore;   // the message list may have lowered it
+            app->session()->setUnreadCount(b.localBefore);   // the message list may have lowered it
             Application::shared()->setApplicationIconBadgeNumber(b.localBefore);
             shell->showUnreadDot(false);
             nextBeat();
@@ -145,7 +145,7 @@ TEST_F(TabShellTest, HeartbeatRaisesTheBadgeNotifiesAndShowsTheDotOnlyWhenTheCou
         const int notes = notified.count();
         SCOPED_TRACE(i);
         const int expected = b.notifies ? b.server : b.localBefore;
-        EXPECT_EQ(app->newMessageCount, expected);
+        EXPECT_EQ(app->newMessageCount(), expected);
         EXPECT_EQ(Application::shared()->applicationIconBadgeNumber(), expected);
         EXPECT_EQ(shell->unRead()->isVisibleTo(shell), b.notifies);
         if (b.notifies) {
@@ -180,7 +180,7 @@ TEST_F(TabShellTest, CountsOutsideTheIntRangeNeitherWrapNorNotifyAgain) {
         fake.queue("hb/heart.json", Reply::ok(QJsonObject{{"unreadMsgCount", b.count}}));
     for (const auto& b : beats) {
         nextBeat();
-        EXPECT_EQ(app->newMessageCount, b.after) << b.count;
+        EXPECT_EQ(app->newMessageCount(), b.after) << b.count;
         EXPECT_EQ(notified.count(), b.notes) << b.count;
         notified.clear();
     }
@@ -194,19 +194,19 @@ TEST_F(TabShellTest, AFailedBeatChangesNothingAndTheNextOneStillComes) {
     build();
     nextBeat();
     nextBeat();
-    EXPECT_EQ(app->newMessageCount, 0);
+    EXPECT_EQ(app->newMessageCount(), 0);
     // The map home may say that it has no position; the beats show nothing.
     EXPECT_FALSE(toasts().contains("忙"));
     EXPECT_FALSE(toasts().contains("网络错误"));
     nextBeat();
-    EXPECT_EQ(app->newMessageCount, 1);
+    EXPECT_EQ(app->newMessageCount(), 1);
     EXPECT_TRUE(shell->timer()->isActive());
 }
 
 TEST_F(TabShellTest, FirstSessionExpiryAlertsOnceStopsTheHeartbeatAndPresentsTheLoginScreen) {
     signIn();
     Application::shared()->setApplicationIconBadgeNumber(4);
-    app->newMessageCount = 4;
+    app->session()->setUnreadCount(4);
     fake.answer("hb/heart.json", Reply::expired("登录超时，请重新登录"));
     fake.answerCmd("10005", Reply::expired("登录超时，请重新登录"));
     build();
@@ -215,8 +215,8 @@ TEST_F(TabShellTest, FirstSessionExpiryAlertsOnceStopsTheHeartbeatAndPresentsThe
     EXPECT_EQ(window()->rootViewController(), shell.data()) << "the shell stays underneath";
     EXPECT_FALSE(shell->timer()->isActive());
     EXPECT_EQ(Application::shared()->applicationIconBadgeNumber(), 0);
-    EXPECT_EQ(app->newMessageCount, 4);
-    EXPECT_FALSE(app->userSession.has_value());
+    EXPECT_EQ(app->newMessageCount(), 4);
+    EXPECT_FALSE(app->userSession().has_value());
     ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
     EXPECT_EQ(topAlert()->message(), "登录超时，请重新登录");
 

@@ -112,7 +112,7 @@ TEST_F(MeTabTest, AnswersFillTheLabelsListsCountsAndDots) {
         EXPECT_EQ(shell->unRead()->isVisibleTo(shell), c.dots);
         EXPECT_EQ(me->isReadMsg(), c.dots);
     }
-    EXPECT_EQ(app->newMessageCount, 0) << "the Me tab never changes the unread count";
+    EXPECT_EQ(app->newMessageCount(), 0) << "the Me tab never changes the unread count";
     EXPECT_EQ(Application::shared()->applicationIconBadgeNumber(), 0);
 }
 
@@ -323,7 +323,7 @@ TEST_F(MeTabTest, LogoutLeavesAtOnceAndForgetsCountBadgeAndHeadPhoto) {
     answerLoads();
     fake.answer("auth/logout.json", Reply::ok().held("logout"));
     openMeTab();
-    app->newMessageCount = 4;
+    app->session()->setUnreadCount(4);
     Application::shared()->setApplicationIconBadgeNumber(4);
     UserDefaults::setValue(QLatin1String(UserDefaults::HeadImage), QByteArray("photo"));
     ASSERT_TRUE(click(menuRow(2, 0)));
@@ -337,7 +337,7 @@ TEST_F(MeTabTest, LogoutLeavesAtOnceAndForgetsCountBadgeAndHeadPhoto) {
     const RecordedRequest r = fake.requestsTo("auth/logout.json").first();
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.pkCode, "TOKEN-1") << "the request left with the token";
-    EXPECT_EQ(app->newMessageCount, 0);
+    EXPECT_EQ(app->newMessageCount(), 0);
     EXPECT_EQ(Application::shared()->applicationIconBadgeNumber(), 0);
     EXPECT_FALSE(UserDefaults::contains(QLatin1String(UserDefaults::HeadImage)));
     EXPECT_FALSE(shell->timer()->isActive()) << "the heartbeat stopped";

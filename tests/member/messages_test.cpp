@@ -20,7 +20,7 @@ protected:
     KVRMessageListViewController* open(const QJsonArray& messages = threeMessages(), int unreadCount = 2) {
         answerLoads(messages);
         openMeTab();
-        app->newMessageCount = unreadCount;
+        app->session()->setUnreadCount(unreadCount);
         Application::shared()->setApplicationIconBadgeNumber(unreadCount);
         list = openMessages();
         EXPECT_TRUE(list);
@@ -113,7 +113,7 @@ TEST_F(MessagesTest, DeletingLowersTheCountByTheUnreadOnesBeforeTheReloadAndNeve
             back();
             ASSERT_TRUE(waitForCommand("70001", loads + 1));
             settle();
-            app->newMessageCount = c.countBefore;
+            app->session()->setUnreadCount(c.countBefore);
             list = openMessages();
             ASSERT_TRUE(list);
         }
@@ -126,7 +126,7 @@ TEST_F(MessagesTest, DeletingLowersTheCountByTheUnreadOnesBeforeTheReloadAndNeve
             ASSERT_TRUE(tapRow(r));
         ASSERT_TRUE(tapRightBtn());
         ASSERT_TRUE(waitForCommand("70001", reloads + 1));
-        EXPECT_EQ(app->newMessageCount, c.countAfter);
+        EXPECT_EQ(app->newMessageCount(), c.countAfter);
         EXPECT_EQ(badge(), c.countAfter) << "set before the reload answers";
         EXPECT_EQ(table()->numberOfRows(0), 3);
         fake.release("reload");
@@ -145,7 +145,7 @@ TEST_F(MessagesTest, AFailedDeleteToastsKeepsTheCountAndForgetsTheChoice) {
     ASSERT_TRUE(waitForCommand("70002"));
     settle();
     EXPECT_EQ(toasts(), QStringList{"删除失败"});
-    EXPECT_EQ(app->newMessageCount, 2);
+    EXPECT_EQ(app->newMessageCount(), 2);
     EXPECT_EQ(table()->numberOfRows(0), 3);
     ASSERT_TRUE(tapRightBtn());
     ASSERT_TRUE(tapRightBtn());
@@ -199,7 +199,7 @@ TEST_F(MessagesTest, ARowsDeleteSendsThatMessageAlone) {
         EXPECT_EQ(deletedIds(before), c.id);
         settle();
     }
-    EXPECT_EQ(app->newMessageCount, 1) << "m3 was unread, m2 read";
+    EXPECT_EQ(app->newMessageCount(), 1) << "m3 was unread, m2 read";
 }
 
 TEST_F(MessagesTest, OpeningAnUnreadMessageMarksItOnceAndItsDotFollowsTheRecord) {
@@ -225,13 +225,13 @@ TEST_F(MessagesTest, OpeningAnUnreadMessageMarksItOnceAndItsDotFollowsTheRecord)
     settle();
     EXPECT_FALSE(dotShown(0));
     EXPECT_EQ(me->messageList()->at(0)->isRead(), "0");
-    EXPECT_EQ(app->newMessageCount, 1);
+    EXPECT_EQ(app->newMessageCount(), 1);
     EXPECT_EQ(badge(), 1);
     ASSERT_TRUE(tapRow(0));
     returnToList();
     processEvents(100);
     EXPECT_EQ(fake.commands("70005").size(), 1) << "a read message is opened without a request";
-    EXPECT_EQ(app->newMessageCount, 1);
+    EXPECT_EQ(app->newMessageCount(), 1);
 }
 
 TEST_F(MessagesTest, AMessageDeletedWhileItsReadMarkIsOnItsWayLowersTheCountOnce) {
@@ -247,10 +247,10 @@ TEST_F(MessagesTest, AMessageDeletedWhileItsReadMarkIsOnItsWayLowersTheCountOnce
     ASSERT_TRUE(click(byName<QWidget>("deleteButton", table())));
     ASSERT_TRUE(waitForCommand("70002"));
     settle();
-    EXPECT_EQ(app->newMessageCount, 1) << "the delete counted m1";
+    EXPECT_EQ(app->newMessageCount(), 1) << "the delete counted m1";
     fake.release("read");
     settle();
-    EXPECT_EQ(app->newMessageCount, 1) << "the late read mark must not count m1 again";
+    EXPECT_EQ(app->newMessageCount(), 1) << "the late read mark must not count m1 again";
     EXPECT_EQ(badge(), 1);
 }
 
@@ -263,14 +263,14 @@ TEST_F(MessagesTest, AFailedReadMarkKeepsTheDotAndTriesAgainNextTime) {
     ASSERT_TRUE(waitForCommand("70005"));
     settle();
     EXPECT_TRUE(dotShown(2));
-    EXPECT_EQ(app->newMessageCount, 2);
+    EXPECT_EQ(app->newMessageCount(), 2);
     EXPECT_TRUE(toasts().isEmpty()) << "silent";
     ASSERT_TRUE(tapRow(2));
     returnToList();
     ASSERT_TRUE(waitForCommand("70005", 2));
     settle();
     EXPECT_FALSE(dotShown(2));
-    EXPECT_EQ(app->newMessageCount, 1);
+    EXPECT_EQ(app->newMessageCount(), 1);
 }
 
 TEST_F(MessagesTest, OnlyIsReadOneIsUnread) {

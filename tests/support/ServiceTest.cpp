@@ -20,9 +20,9 @@ void ServiceTest::SetUp() {
         UserDefaults::remove(k);
     window();
     app = AppDelegate::shared();
-    app->userSession.reset();
+    app->session()->clear();
     app->alertCount = 0;
-    app->newMessageCount = 0;
+    app->session()->setUnreadCount(0);
     app->isRecordPassword = false;
     forgetLogin();
 }
@@ -36,8 +36,8 @@ QJsonObject ServiceTest::sampleSession() {
     return QJsonObject{{"pkCode", "TOKEN-1"}, {"memberId", "M100"}, {"memberSysId", "S200"}, {"userName", "lantu01"}};
 }
 
-void ServiceTest::signIn(const QJsonObject& session) {
-    app->userSession = session.toVariantMap();
+void ServiceTest::signIn(const QJsonObject& session, const QString& loginName) {
+    app->session()->begin(session.toVariantMap(), loginName);
     app->alertCount = 0;
 }
 

@@ -24,7 +24,7 @@ protected:
     // The session a successful login answers with.
     static QJsonObject sampleSession();
     // Puts a session in place without a login request.
-    void signIn(const QJsonObject& session = sampleSession());
+    void signIn(const QJsonObject& session = sampleSession(), const QString& loginName = QString());
 
     // Remembered login, waiting (bounded) for the secret store.
     static void rememberLogin(const QString& account, const QString& password);

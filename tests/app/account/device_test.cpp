@@ -23,8 +23,8 @@ protected:
         s->setPhoneNO(phoneNO);
         return pushOnLoginStack(s);
     }
-    bool sessionIsEmpty() const { return app->userSession.has_value() && app->userSession->isEmpty(); }
-    bool noSession() const { return !app->userSession.has_value(); }
+    bool sessionIsEmpty() const { return app->userSession().has_value() && app->userSession()->isEmpty(); }
+    bool noSession() const { return !app->userSession().has_value(); }
 };
 
 TEST_F(DeviceTest, SessionFollowsTheRequestsAndSuccessReturnsToLogin) {
@@ -151,14 +151,14 @@ TEST_F(DeviceTest, ACodeAnswerNeverOverwritesASessionMadeMeanwhile) {
             EXPECT_TRUE(sessionIsEmpty());
             break;
         case Login:
-            ASSERT_TRUE(app->userSession.has_value());
-            EXPECT_EQ(app->userSession->value("pkCode").toString(), "TOKEN-1");
+            ASSERT_TRUE(app->userSession().has_value());
+            EXPECT_EQ(app->userSession()->value("pkCode").toString(), "TOKEN-1");
             break;
         case ScreenGone:
             EXPECT_TRUE(noSession());
             break;
         }
-        app->userSession.reset();
+        app->session()->clear();
     }
 }
 

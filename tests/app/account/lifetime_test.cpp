@@ -40,7 +40,7 @@ TEST_F(LifetimeTest, ExpiryAfterTheScreenWasDeletedStillDropsTheSession) {
     processEvents(20);
     fake.release("code");
     ASSERT_TRUE(waitUntil([] { return topAlert() != nullptr; }));
-    EXPECT_FALSE(app->userSession.has_value());
+    EXPECT_FALSE(app->userSession().has_value());
     EXPECT_EQ(app->alertCount, 1);
     // Server texts are shown as they are, never as markup.
     auto* label = topAlert()->findChild<QLabel*>("AlertMessage");

@@ -182,8 +182,8 @@ TEST_P(LoginSuccess, SetsTheSessionBeforeTheShellAndRemembersOnlyWhenTicked) {
     ASSERT_TRUE(waitUntil([&] { return shellIsRoot(); }));
     EXPECT_EQ(tokenWhenShellBuilt, "TOKEN-1");
     EXPECT_EQ(app->alertCount, 0);
-    ASSERT_TRUE(app->userSession.has_value());
-    EXPECT_EQ(app->userSession->value("memberSysId").toString(), "S200");
+    ASSERT_TRUE(app->userSession().has_value());
+    EXPECT_EQ(app->userSession()->value("memberSysId").toString(), "S200");
 
     const RecordedRequest r = fake.requestsTo("auth/login.json").first();
     EXPECT_EQ(r.json.value("loginID").toString(), "13912345678");
@@ -217,7 +217,7 @@ TEST_F(LoginTest, AnAnswerAfterTheScreenWasDeletedStillKeepsTheSessionAndTheTick
     processEvents(20);
     ASSERT_TRUE(login.isNull());
     fake.release("login");
-    ASSERT_TRUE(waitUntil([&] { return app->userSession.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return app->userSession().has_value(); }));
     EXPECT_EQ(DataService::getPkCode().value(0), "TOKEN-1");
     EXPECT_EQ(rememberedLogin().account, "13912345678");
     EXPECT_TRUE(waitForPath("app/file/download"));
@@ -231,7 +231,7 @@ TEST_F(LoginTest, ASuccessWithoutASessionToastsTheNetworkErrorAndOpensNothing) {
     EXPECT_EQ(toasts(), QStringList{"网络错误"});
     processEvents(50);
     EXPECT_FALSE(shellIsRoot());
-    EXPECT_FALSE(app->userSession.has_value());
+    EXPECT_FALSE(app->userSession().has_value());
 }
 
 TEST_F(LoginTest, FailuresToastTheMessageAndKeepTheFields) {
@@ -245,7 +245,7 @@ TEST_F(LoginTest, FailuresToastTheMessageAndKeepTheFields) {
     EXPECT_EQ(login->userNameTF()->text(), "13912345678");
     EXPECT_EQ(login->pwdTF()->text(), "bad");
     EXPECT_EQ(window()->rootViewController(), nav.data());
-    EXPECT_FALSE(app->userSession.has_value());
+    EXPECT_FALSE(app->userSession().has_value());
 }
 
 TEST_F(LoginTest, AnotherDeviceAsksBeforeOpeningDeviceBinding) {

@@ -230,8 +230,7 @@ TEST_F(PasswordTest, ChangeChecksRunInOrderAndTheLengthRuleIsAboutTheNewPassword
 }
 
 TEST_F(PasswordTest, ChangeLogsOutAtOnceRemovesAutoLoginAndUpdatesTheRememberedLogin) {
-    signIn();
-    app->loginName = "13912345678";
+    signIn(sampleSession(), "13912345678");
     UserDefaults::setValue(QLatin1String(UserDefaults::AutoLogin), true);
     rememberLogin("13912345678", "oldpass1");
     fake.answerCmd("10010", Reply::ok(QJsonObject(), "修改成功"));
@@ -291,8 +290,7 @@ TEST_F(PasswordTest, ChangeUpdatesOnlyTheRememberedLoginOfTheNameThisSessionWasO
         SCOPED_TRACE(c.name);
         // The previous case's logout may still be answering behind its spinner.
         ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
-        signIn();
-        app->loginName = c.loginName;
+        signIn(sampleSession(), c.loginName);
         forgetLogin();
         if (c.remembered)
             rememberLogin(c.remembered, "theirs1");
@@ -316,8 +314,7 @@ TEST_F(PasswordTest, ChangeUpdatesOnlyTheRememberedLoginOfTheNameThisSessionWasO
 }
 
 TEST_F(PasswordTest, ChangeFailureStaysAndKeepsEverything) {
-    signIn();
-    app->loginName = "13912345678";
+    signIn(sampleSession(), "13912345678");
     UserDefaults::setValue(QLatin1String(UserDefaults::AutoLogin), true);
     rememberLogin("13912345678", "oldpass1");
     fake.answerCmd("10010", Reply::fail("旧密码不正确"));

@@ -255,7 +255,7 @@ TEST_F(UserInfoTest, ButtonsWaitForTheLoginStartedOnAppearance) {
 TEST_F(UserInfoTest, EmptyNameEntersTheShellWithoutARequest) {
     fake.answer("auth/login.json", Reply::ok(sampleSession()));
     open();
-    ASSERT_TRUE(waitUntil([&] { return app->userSession.has_value() && button("直接登录")->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return app->userSession().has_value() && button("直接登录")->isEnabled(); }));
     click(button("直接登录"));
     EXPECT_TRUE(waitUntil([&] { return shellIsRoot(); }));
     EXPECT_TRUE(fake.commands("10006").isEmpty());
@@ -287,7 +287,7 @@ TEST_F(UserInfoTest, FailedLoginShowsItsMessageAndTheNextTapLogsInFirst) {
     EXPECT_FALSE(shellIsRoot()) << "never the shell without a session";
     fake.release("second");
     EXPECT_TRUE(waitUntil([&] { return shellIsRoot(); }));
-    EXPECT_TRUE(app->userSession.has_value());
+    EXPECT_TRUE(app->userSession().has_value());
     Q_UNUSED(s)
 }
 

@@ -295,6 +295,46 @@ TEST_F(DataServiceTest, AnswersArriveInAnyOrderEachToItsOwnCompletion) {
     EXPECT_EQ(order, (QStringList{"b", "a"}));
 }
 
+// Requests on behalf of an owner: the owner's part runs only while it lives,
+// and under a key only for the newest request; the part every answer needs
+// runs regardless, before the owner's.
+TEST_F(DataServiceTest, AnOwnersPartRunsOnlyWhileItLivesAndForItsNewestKeyedRequest) {
+    const QString url = DataService::urlFor(DataService::ServicePath);
+    fake.answerCmd("10005", Reply::ok(QJsonObject{{"who", "old"}}).held("old"));
+    fake.answerCmd("10012", Reply::ok(QJsonObject{{"who", "new"}}).held("new"));
+    fake.answerCmd("10013", Reply::ok(QJsonObject{{"who", "gone"}}).held("gone"));
+    fake.answerCmd("10010", Reply::ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"nickName", "小澜"}}}}}).held("list"));
+    QStringList owned;
+    QStringList always;
+    auto who = [](const QVariantMap& a) { return a["data"].toMap()["who"].toString(); };
+    QObject screen;
+    auto* leaving = new QObject;
+    auto ownerPart = [&](QObject* self, bool, const QVariantMap& a) {
+        EXPECT_EQ(self, &screen);
+        owned << who(a);
+    };
+    auto alwaysPart = [&](bool, const QVariantMap& a) { always << who(a); };
+    DataService::requestData(url, cmd("10005"), keyed(&screen, "refresh"), ownerPart, alwaysPart);
+    DataService::requestData(url, cmd("10012"), keyed(&screen, "refresh"), ownerPart, alwaysPart);
+    DataService::requestData(url, cmd("10013"), leaving, [&](QObject*, bool, const QVariantMap& a) { owned << who(a); },
+                             alwaysPart);
+    DataService::requestList<KVRUserModel>(url, cmd("10010"), leaving,
+                                           [&](QObject*, bool, const QVariantMap&, std::vector<KVRUserModel>) {
+                                               owned << "list";
+                                           });
+    ASSERT_TRUE(waitForRequests(4));
+    delete leaving;
+    fake.release("new");
+    fake.release("old");
+    fake.release("gone");
+    fake.release("list");
+    ASSERT_TRUE(waitUntil([&] { return always.size() == 3 && DataService::transfersRunning() == 0; }));
+    processEvents(20);
+    EXPECT_EQ(owned, QStringList{"new"}) << "the superseded answer and the gone owner's answers reach no owner";
+    always.sort();
+    EXPECT_EQ(always, (QStringList{"gone", "new", "old"}));
+}
+
 TEST_F(DataServiceTest, OverlayShowsForRequestsButNeverForTheHeartbeat) {
     fake.answerCmd("10005", Reply::ok().held("cmd"));
     fake.answer("hb/heart.json", Reply::ok().held("hb"));
@@ -317,16 +357,16 @@ TEST_F(DataServiceTest, SessionExpiryDropsTheSessionAndAlertsOnlyOnce) {
     fake.answerCmd("10005", Reply::expired("登录超时，请重新登录"));
     const Result first = send(cmd("10005"));
     EXPECT_FALSE(first.called) << "a session-expiry answer calls no completion";
-    EXPECT_FALSE(app->userSession.has_value());
+    EXPECT_FALSE(app->userSession().has_value());
     ASSERT_NE(topAlert(), nullptr);
     EXPECT_EQ(topAlert()->title(), "提示");
     EXPECT_EQ(topAlert()->message(), "登录超时，请重新登录");
     EXPECT_EQ(topAlert()->buttonTitles(), QStringList{"确定"});
     EXPECT_EQ(window()->rootViewController(), nav) << "no jump while the root is not the tab shell";
 
-    app->userSession = sampleSession().toVariantMap();  // no login in between
+    app->session()->begin(sampleSession().toVariantMap(), QString());  // no login in between
     send(cmd("10005"));
-    EXPECT_FALSE(app->userSession.has_value());
+    EXPECT_FALSE(app->userSession().has_value());
     EXPECT_EQ(app->alertCount, 2);
     EXPECT_EQ(AlertView::visibleAlerts().size(), 1) << "only the first expiry alerts";
 }
@@ -335,7 +375,7 @@ TEST_F(DataServiceTest, SessionTriple) {
     EXPECT_EQ(DataService::getPkCode(), (QStringList{"", "", ""}));
     signIn(QJsonObject{{"pkCode", "T"}, {"memberSysId", "S"}});
     EXPECT_EQ(DataService::getPkCode(), (QStringList{"T", "", "S"}));
-    app->userSession = QVariantMap();  // the empty session of device binding
+    app->session()->beginDeviceBinding();  // the empty session of device binding
     EXPECT_EQ(DataService::getPkCode(), (QStringList{"", "", ""}));
 }
 
@@ -395,7 +435,7 @@ TEST_F(DataServiceTest, DebugLogOfALargeAnswerIsItsSizeAndAMaskedStart) {
 
 TEST_F(DataServiceTest, LogoutSendsTheTokenKeepsTheSessionAndClearsBadgeCountAndHeadPhoto) {
     signIn();
-    app->newMessageCount = 4;
+    app->session()->setUnreadCount(4);
     Application::shared()->setApplicationIconBadgeNumber(4);
     UserDefaults::setValue(QLatin1String(UserDefaults::HeadImage), QByteArray("photo"));
     fake.answer("auth/logout.json", Reply::ok());
@@ -403,9 +443,9 @@ TEST_F(DataServiceTest, LogoutSendsTheTokenKeepsTheSessionAndClearsBadgeCountAnd
     ASSERT_TRUE(waitForPath("auth/logout.json"));
     EXPECT_EQ(fake.requestsTo("auth/logout.json").first().pkCode, "TOKEN-1");
     EXPECT_EQ(fake.requestsTo("auth/logout.json").first().data, "");
-    EXPECT_TRUE(app->userSession.has_value());
+    EXPECT_TRUE(app->userSession().has_value());
     EXPECT_EQ(Application::shared()->applicationIconBadgeNumber(), 0);
-    EXPECT_EQ(app->newMessageCount, 0);
+    EXPECT_EQ(app->newMessageCount(), 0);
     EXPECT_FALSE(UserDefaults::contains(QLatin1String(UserDefaults::HeadImage)));
 }
 
@@ -418,7 +458,7 @@ TEST_F(DataServiceTest, ProgrammaticLoginKeepsTheSessionAndRemembersOnlyWhenAske
     DataService::loginWithName("13912345678", "secret1", [&](bool ok) { called = true; result = ok; });
     ASSERT_TRUE(waitUntil([&] { return called; }));
     EXPECT_TRUE(result);
-    EXPECT_EQ(app->userSession->value("pkCode").toString(), "TOKEN-1");
+    EXPECT_EQ(app->userSession()->value("pkCode").toString(), "TOKEN-1");
     EXPECT_EQ(app->alertCount, 0);
     const RecordedRequest login = fake.requestsTo("auth/login.json").first();
     EXPECT_EQ(login.json.value("loginID").toString(), "13912345678");
@@ -443,7 +483,7 @@ TEST_F(DataServiceTest, FailedProgrammaticLoginToastsTheMessage) {
     ASSERT_TRUE(waitUntil([&] { return called; }));
     EXPECT_FALSE(result);
     EXPECT_EQ(toasts(), QStringList{"用户名或密码错误"});
-    EXPECT_FALSE(app->userSession.has_value());
+    EXPECT_FALSE(app->userSession().has_value());
 }
 
 TEST_F(DataServiceTest, RedirectsAreFollowedOnlyOnTheSameServerSoThePasswordNeverLeaves) {
@@ -453,7 +493,7 @@ TEST_F(DataServiceTest, RedirectsAreFollowedOnlyOnTheSameServerSoThePasswordNeve
     for (const int status : {301, 302, 307, 308}) {
         for (const bool sameServer : {true, false}) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(status).arg(sameServer ? "same server" : "elsewhere").toStdString());
-            app->userSession.reset();
+            app->session()->clear();
             fake.clearRequests();
             clearToasts();
             fake.answer("auth/login.json", Reply::redirect(status, sameServer ? fake.baseUrl() + "auth/moved.json"
@@ -469,7 +509,7 @@ TEST_F(DataServiceTest, RedirectsAreFollowedOnlyOnTheSameServerSoThePasswordNeve
                     EXPECT_EQ(fake.requestsTo("auth/moved.json").first().json.value("password").toString(), "secret-pw");
             } else {
                 EXPECT_FALSE(result);
-                EXPECT_FALSE(app->userSession.has_value());
+                EXPECT_FALSE(app->userSession().has_value());
                 EXPECT_EQ(toasts(), QStringList{"网络错误"});
             }
         }
@@ -499,7 +539,7 @@ TEST_F(DataServiceTest, ALoginSuccessWithoutASessionIsAFailure) {
         ASSERT_TRUE(waitUntil([&] { return called; })) << c.what;
         EXPECT_FALSE(result) << c.what;
         EXPECT_EQ(toasts(), QStringList{"网络错误"}) << c.what << ": never the success text";
-        EXPECT_FALSE(app->userSession.has_value()) << c.what;
+        EXPECT_FALSE(app->userSession().has_value()) << c.what;
 
         // The same answer to a bare login request: the client's own failure answer.
         QVariantMap answer;
@@ -581,7 +621,7 @@ TEST_F(DataServiceTest, ListRequestsFillRecordsUnderTheSameStateRules) {
     fake.answerCmd("10010", Reply::expired("登录超时，请重新登录"));
     r = sendList("10010");
     EXPECT_EQ(r.calls, 0) << "a session-expiry answer calls no completion";
-    EXPECT_FALSE(app->userSession.has_value());
+    EXPECT_FALSE(app->userSession().has_value());
     ASSERT_NE(topAlert(), nullptr);
     EXPECT_EQ(topAlert()->message(), "登录超时，请重新登录");
 }

@@ -51,7 +51,7 @@ TEST_F(UpdateCheckTest, SessionExpiryNeverCompletes) {
     ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
     processEvents(50);
     EXPECT_FALSE(called);
-    EXPECT_FALSE(app->userSession.has_value());
+    EXPECT_FALSE(app->userSession().has_value());
 }
 
 }  // namespace

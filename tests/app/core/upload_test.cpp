@@ -102,7 +102,7 @@ TEST_F(UploadTest, TheAnswerDecidesTheCompletion) {
             EXPECT_EQ(done->answer.value("msg").toString(), cases[i].msg);
         }
     }
-    EXPECT_TRUE(app->userSession.has_value()) << "an upload's expiry answer leaves the session alone";
+    EXPECT_TRUE(app->userSession().has_value()) << "an upload's expiry answer leaves the session alone";
     EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
 }
 
