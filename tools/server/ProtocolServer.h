@@ -142,6 +142,20 @@ class ProtocolServer : public QObject {
   const Fleet& fleet() const { return *fleet_; }
   // The doors of a rental as the last successful 50004 left them (false: open or never sent).
   bool doorsClosed(const QString& rentNum) const { return doorsClosed_.value(rentNum); }
+  // A top-up order: opened by 20003 (wallet) or 20007 (card), paid or
+  // cancelled once on its checkout page.
+  struct TopUpOrder {
+    QString number;
+    QString memberSysId;
+    qint64 cents = 0;
+    bool card = false;
+    enum State { Pending, Paid, Cancelled } state = Pending;
+  };
+  // The order of that number as its checkout left it; none when no such order was opened.
+  std::optional<TopUpOrder> topUpOrder(const QString& number) const {
+    const auto it = orders_.constFind(number);
+    return it == orders_.constEnd() ? std::nullopt : std::optional<TopUpOrder>(*it);
+  }
   // Replaces the sample cars by count generated ones (see generatedCars in Fleet.h).
   void useGeneratedCars(int count);
   // Ends the holds and lock windows that are over at now(): a hold's car is free again, a
@@ -251,15 +265,6 @@ class ProtocolServer : public QObject {
   Reply cmdCardOrder(Call& c);       // 20007
   Reply cmdVouchers(Call& c);        // 20010
 
-  // A top-up order: opened by 20003 (wallet) or 20007 (card), paid or
-  // cancelled once on its checkout page.
-  struct TopUpOrder {
-    QString number;
-    QString memberSysId;
-    qint64 cents = 0;
-    bool card = false;
-    enum State { Pending, Paid, Cancelled } state = Pending;
-  };
   // The sample entry's balance, deposit and vouchers.
   static void loadPayments(Member& m, const QJsonObject& entry);
   Reply openTopUpOrder(Call& c, bool card, TopUpOrder** order);
