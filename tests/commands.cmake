@@ -1,0 +1,22 @@
+# Fails when a request map is built outside the command files: every command
+# the client sends is built by one function in its subsystem's *Commands
+# file, through DataService::command, which alone writes the "cmd" key.
+set(failures "")
+foreach(folder app map rental member)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(f IN LISTS files)
+    get_filename_component(name "${f}" NAME_WE)
+    if(name MATCHES "Commands$" OR name STREQUAL "DataService")
+      continue()
+    endif()
+    file(STRINGS "${f}" lines REGEX "\"cmd\"|DataService::command\\(")
+    foreach(line IN LISTS lines)
+      file(RELATIVE_PATH rel "${SOURCE_DIR}" "${f}")
+      string(STRIP "${line}" line)
+      string(APPEND failures "  ${rel}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "Request maps built outside the command files:\n${failures}")
+endif()
