@@ -19,6 +19,11 @@ namespace {
 constexpr double kTileSize = 256.0;
 constexpr int kTapSlop = 6;  // pixels a press may move and still be a tap
 
+// A tile column east or west of the world's edge is the column it repeats.
+int wrappedColumn(int x, int n) {
+    return ((x % n) + n) % n;
+}
+
 QString niceScaleText(double metres) {
     if (metres >= 1000)
         return QStringLiteral("%1公里").arg(metres / 1000);
@@ -275,8 +280,10 @@ std::optional<MapView::MarkId> MapView::markAt(const QPointF& pt) {
     // Looks reach at most m_maxLookExtent from their mark; grow the search by
     // that much (and by a default look's size before any look was built).
     const double reach = std::max(m_maxLookExtent, 24.0);
-    return m_marks.topmost(toWorld(pt - QPointF(reach, reach)), toWorld(pt + QPointF(reach, reach)),
-                           [&](MarkId id, const MapPoint& at) { return lookFor(id).rect.translated(toScreen(at)).contains(pt); });
+    const auto covers = [&](MarkId id, const MapPoint& at) {
+        return lookFor(id).rect.translated(toScreen(at)).contains(pt);
+    };
+    return m_marks.topmost(toWorld(pt - QPointF(reach, reach)), toWorld(pt + QPointF(reach, reach)), covers);
 }
 
 // ---- member's position ------------------------------------------------------
@@ -401,8 +408,7 @@ void MapView::paintTiles(QPainter& p) {
     const TileSpan s = tileSpan();
     for (int y = s.y0; y <= s.y1; ++y)
         for (int x = s.x0; x <= s.x1; ++x) {
-            const int wx = ((x % s.n) + s.n) % s.n;
-            const QPixmap tile = m_tiles->tile(s.z, wx, y);
+            const QPixmap tile = m_tiles->tile(s.z, wrappedColumn(x, s.n), y);
             if (!tile.isNull())
                 p.drawPixmap(QRectF(toScreen({double(x) / s.n, double(y) / s.n}), QSizeF(s.size, s.size)), tile,
                              tile.rect());
@@ -415,7 +421,7 @@ void MapView::tileArrived(int z, int x, int y) {
     if (!isVisible() || z != s.z || y < s.y0 || y > s.y1)
         return;
     for (int col = s.x0; col <= s.x1; ++col)
-        if (((col % s.n) + s.n) % s.n == x) {
+        if (wrappedColumn(col, s.n) == x) {
             update();
             return;
         }

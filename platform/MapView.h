@@ -18,6 +18,8 @@ class QVariantAnimation;
 
 namespace kvr {
 
+class TileSource;
+
 // What a mark looks like: an image centred on its position and a one-line
 // label across the image's width, its top `labelBottomOffset` above the
 // image's bottom. A look without image is the label alone.
@@ -42,8 +44,6 @@ struct MapRegion {
 // marks, the member's position, polylines and a scale bar, all painted here.
 // Drag pans, the wheel and pinch zoom about the pointer; a tap selects the
 // topmost mark under it or reports a blank tap.
-class TileSource;
-
 class MapView : public QWidget {
     Q_OBJECT
 public:
@@ -108,7 +108,8 @@ public:
     // The street map drawn under everything; an unreadable file leaves a plain canvas.
     void setRoadFile(const QString& path);
     int roadCount() const { return int(m_roads.size()); }
-    // XYZ tiles from `map/tileUrl` through the process's one TileSource.
+    // XYZ tiles from `map/tileUrl` through the process's one TileSource;
+    // tilesLoaded counts what it holds for every view.
     bool usesTiles() const { return m_tiles != nullptr; }
     int tilesLoaded() const;
 

@@ -20,7 +20,8 @@ class TileSource : public QObject {
     Q_OBJECT
 public:
     // The process's source, alive while someone holds it; null (and one log
-    // line) when the setting is empty or not a usable address.
+    // line) when the setting is empty or not a usable address. A setting
+    // changed while maps are open gives the maps made later a source of their own.
     static std::shared_ptr<TileSource> shared();
     ~TileSource() override;
 
