@@ -2,43 +2,26 @@
 
 #include <QGestureEvent>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPinchGesture>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QVariantAnimation>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/Animations.h"
-#include "platform/Log.h"
-#include "platform/Settings.h"
+#include "platform/TileSource.h"
 
 namespace kvr {
 namespace {
 
-constexpr double kCellsPerSide = 65536.0;  // the mark grid: cells of about 500 m here
 constexpr double kTileSize = 256.0;
-constexpr int kTapSlop = 6;             // pixels a press may move and still be a tap
-constexpr int kMaxTilesKept = 256;
+constexpr int kTapSlop = 6;  // pixels a press may move and still be a tap
 
-std::optional<QString> tileTemplateFromSettings() {
-    const QString t = Settings::value(QString::fromLatin1(Settings::TileUrl)).trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    static const QRegularExpression scheme(QStringLiteral("^https?://"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (!scheme.match(t).hasMatch() || !t.contains(QLatin1String("{z}"))
-        || !t.contains(QLatin1String("{x}")) || !t.contains(QLatin1String("{y}"))) {
-        qCWarning(lcApp).noquote() << "map/tileUrl" << t << "is not http(s) with {z}/{x}/{y} - no tiles";
-        return std::nullopt;
-    }
-    return t;
+// A tile column east or west of the world's edge is the column it repeats.
+int wrappedColumn(int x, int n) {
+    return ((x % n) + n) % n;
 }
 
 QString niceScaleText(double metres) {
@@ -54,15 +37,9 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
     grabGesture(Qt::PinchGesture);
     m_center = toMapPoint({32.066, 118.784});  // the service's district until told otherwise
     setRoadFile(defaultRoadFile());
-    m_tileTemplate = tileTemplateFromSettings();
-    if (m_tileTemplate) {
-        m_net = new QNetworkAccessManager(this);
-        auto* cache = new QNetworkDiskCache(m_net);
-        cache->setCacheDirectory(
-            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-            + QStringLiteral("/kvr/tiles"));
-        m_net->setCache(cache);
-    }
+    m_tiles = TileSource::shared();
+    if (m_tiles)
+        connect(m_tiles.get(), &TileSource::tileArrived, this, &MapView::tileArrived);
 }
 
 MapView::~MapView() = default;
@@ -200,37 +177,24 @@ void MapView::resizeEvent(QResizeEvent*) {
 
 // ---- marks -----------------------------------------------------------------
 
-quint64 MapView::cellKey(const MapPoint& p) const {
-    const auto ix = quint64(std::clamp(std::floor(p.x * kCellsPerSide), 0.0, kCellsPerSide - 1));
-    const auto iy = quint64(std::clamp(std::floor(p.y * kCellsPerSide), 0.0, kCellsPerSide - 1));
-    return (ix << 32) | iy;
-}
-
 MapView::MarkId MapView::addMark(const GeoCoord& at, const QVariant& record) {
-    const MarkId id = m_nextId++;
-    const Mark m{toMapPoint(at), record};
-    m_marks.insert(id, m);
-    m_grid[cellKey(m.at)].append(id);
+    const MapPoint point = toMapPoint(at);
+    const MarkId id = m_marks.add(point, record);
     // Its look is not built yet: the square any look may cover around the point.
     const double reach = m_maxLookExtent + 24;
-    const QPointF pt = toScreen(m.at);
+    const QPointF pt = toScreen(point);
     update(QRectF(pt - QPointF(reach, reach), pt + QPointF(reach, reach)).toAlignedRect() & rect());
     return id;
 }
 
 void MapView::removeMark(MarkId id) {
-    const auto it = m_marks.constFind(id);
-    if (it == m_marks.cend())
+    const MapMarkIndex::Mark* mark = m_marks.find(id);
+    if (!mark)
         return;
-    const quint64 key = cellKey(it->at);
-    QList<MarkId>& cell = m_grid[key];
-    cell.removeOne(id);
-    if (cell.isEmpty())
-        m_grid.remove(key);
     // Only a mark with a built look may be on screen (looks are built when painted).
     if (const auto look = m_looks.constFind(id); look != m_looks.cend())
-        update(look->rect.translated(toScreen(it->at)).toAlignedRect());
-    m_marks.erase(it);
+        update(look->rect.translated(toScreen(mark->at)).toAlignedRect());
+    m_marks.remove(id);
     m_looks.remove(id);
 }
 
@@ -240,14 +204,15 @@ void MapView::removeMarks(const QList<MarkId>& ids) {
 }
 
 QVariant MapView::markRecord(MarkId id) const {
-    return m_marks.value(id).record;
+    const MapMarkIndex::Mark* mark = m_marks.find(id);
+    return mark ? mark->record : QVariant();
 }
 
 std::optional<GeoCoord> MapView::markPosition(MarkId id) const {
-    const auto it = m_marks.constFind(id);
-    if (it == m_marks.cend())
+    const MapMarkIndex::Mark* mark = m_marks.find(id);
+    if (!mark)
         return std::nullopt;
-    return toGeoCoord(it->at);
+    return toGeoCoord(mark->at);
 }
 
 void MapView::setLookProvider(LookProvider provider) {
@@ -256,40 +221,12 @@ void MapView::setLookProvider(LookProvider provider) {
     update();
 }
 
-QList<MapView::MarkId> MapView::marksIn(const MapPoint& tl, const MapPoint& br) const {
-    QList<MarkId> out;
-    const double x0 = std::floor(tl.x * kCellsPerSide), x1 = std::floor(br.x * kCellsPerSide);
-    const double y0 = std::floor(tl.y * kCellsPerSide), y1 = std::floor(br.y * kCellsPerSide);
-    const auto inside = [&](const MapPoint& p) {
-        return p.x >= tl.x && p.x <= br.x && p.y >= tl.y && p.y <= br.y;
-    };
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > double(m_grid.size())) {
-        // Zoomed far out: fewer filled cells than cells in view.
-        for (auto it = m_grid.cbegin(); it != m_grid.cend(); ++it)
-            for (MarkId id : *it)
-                if (inside(m_marks.constFind(id)->at))
-                    out.append(id);
-    } else {
-        for (double x = std::max(0.0, x0); x <= x1; ++x)
-            for (double y = std::max(0.0, y0); y <= y1; ++y) {
-                const auto it = m_grid.constFind((quint64(x) << 32) | quint64(y));
-                if (it == m_grid.cend())
-                    continue;
-                for (MarkId id : *it)
-                    if (inside(m_marks.constFind(id)->at))
-                        out.append(id);
-            }
-    }
-    std::sort(out.begin(), out.end());  // paint order: later marks on top
-    return out;
-}
-
 const MapView::CachedLook& MapView::lookFor(MarkId id) {
     if (auto it = m_looks.constFind(id); it != m_looks.cend())
         return *it;
     MarkLook look;
     if (m_lookProvider) {
-        look = m_lookProvider(id, m_marks.value(id).record);
+        look = m_lookProvider(id, markRecord(id));
     } else {
         QPixmap dot(12, 12);
         dot.fill(Qt::transparent);
@@ -340,18 +277,13 @@ const MapView::CachedLook& MapView::lookFor(MarkId id) {
 }
 
 std::optional<MapView::MarkId> MapView::markAt(const QPointF& pt) {
-    if (m_marks.isEmpty())
-        return std::nullopt;
     // Looks reach at most m_maxLookExtent from their mark; grow the search by
     // that much (and by a default look's size before any look was built).
     const double reach = std::max(m_maxLookExtent, 24.0);
-    const QList<MarkId> near = marksIn(toWorld(pt - QPointF(reach, reach)), toWorld(pt + QPointF(reach, reach)));
-    for (auto it = near.crbegin(); it != near.crend(); ++it) {
-        const CachedLook& look = lookFor(*it);
-        if (look.rect.translated(toScreen(m_marks.constFind(*it)->at)).contains(pt))
-            return *it;
-    }
-    return std::nullopt;
+    const auto covers = [&](MarkId id, const MapPoint& at) {
+        return lookFor(id).rect.translated(toScreen(at)).contains(pt);
+    };
+    return m_marks.topmost(toWorld(pt - QPointF(reach, reach)), toWorld(pt + QPointF(reach, reach)), covers);
 }
 
 // ---- member's position ------------------------------------------------------
@@ -455,60 +387,43 @@ void MapView::setRoadFile(const QString& path) {
     update();
 }
 
-void MapView::requestTile(int z, int x, int y) {
-    const QString key = QStringLiteral("%1/%2/%3").arg(z).arg(x).arg(y);
-    if (m_tilesPending.contains(key))
-        return;
-    m_tilesPending.insert(key);
-    QString url = *m_tileTemplate;
-    url.replace(QLatin1String("{z}"), QString::number(z))
-        .replace(QLatin1String("{x}"), QString::number(x))
-        .replace(QLatin1String("{y}"), QString::number(y));
-    fetchTile(key, QUrl(url), true);
+int MapView::tilesLoaded() const {
+    return m_tiles ? m_tiles->tilesKept() : 0;
 }
 
-void MapView::fetchTile(const QString& key, const QUrl& url, bool fromCache) {
-    // A tile once fetched is taken from the disk without asking the server again.
-    QNetworkRequest req(url);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                     fromCache ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferNetwork);
-    req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("kvr/" KVR_VERSION));
-    QNetworkReply* reply = m_net->get(req);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key, url, fromCache] {
-        reply->deleteLater();
-        if (fromCache && reply->error() == QNetworkReply::ContentNotFoundError) {
-            fetchTile(key, url, false);
-            return;
-        }
-        m_tilesPending.remove(key);
-        QPixmap tile;
-        if (reply->error() != QNetworkReply::NoError || !tile.loadFromData(reply->readAll())) {
-            qCDebug(lcApp) << "tile" << key << "failed:" << reply->errorString();
-            return;
-        }
-        if (m_tiles.size() >= kMaxTilesKept)
-            m_tiles.clear();
-        m_tiles.insert(key, tile);
-        update();
-    });
+MapView::TileSpan MapView::tileSpan() const {
+    TileSpan s;
+    s.z = std::clamp(int(std::lround(m_zoom)), 0, 19);
+    s.n = 1 << s.z;
+    s.size = kTileSize * std::exp2(m_zoom - s.z);
+    const MapPoint tl = toWorld({0, 0}), br = toWorld({double(width()), double(height())});
+    s.x0 = int(std::floor(tl.x * s.n));
+    s.x1 = int(std::floor(br.x * s.n));
+    s.y0 = std::max(0, int(std::floor(tl.y * s.n)));
+    s.y1 = std::min(s.n - 1, int(std::floor(br.y * s.n)));
+    return s;
 }
 
 void MapView::paintTiles(QPainter& p) {
-    const int z = std::clamp(int(std::lround(m_zoom)), 0, 19);
-    const double n = std::exp2(z);
-    const double size = kTileSize * std::exp2(m_zoom - z);
-    const MapPoint tl = toWorld({0, 0}), br = toWorld({double(width()), double(height())});
-    const int x0 = int(std::floor(tl.x * n)), x1 = int(std::floor(br.x * n));
-    const int y0 = std::max(0, int(std::floor(tl.y * n))), y1 = std::min(int(n) - 1, int(std::floor(br.y * n)));
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            const int wx = ((x % int(n)) + int(n)) % int(n);
-            const QString key = QStringLiteral("%1/%2/%3").arg(z).arg(wx).arg(y);
-            const QPointF at = toScreen({x / n, y / n});
-            if (auto it = m_tiles.constFind(key); it != m_tiles.cend())
-                p.drawPixmap(QRectF(at, QSizeF(size, size)), *it, it->rect());
-            else
-                requestTile(z, wx, y);
+    const TileSpan s = tileSpan();
+    for (int y = s.y0; y <= s.y1; ++y)
+        for (int x = s.x0; x <= s.x1; ++x) {
+            const QPixmap tile = m_tiles->tile(s.z, wrappedColumn(x, s.n), y);
+            if (!tile.isNull())
+                p.drawPixmap(QRectF(toScreen({double(x) / s.n, double(y) / s.n}), QSizeF(s.size, s.size)), tile,
+                             tile.rect());
+        }
+}
+
+void MapView::tileArrived(int z, int x, int y) {
+    // Another view's tile is drawn here only when it lies in this view.
+    const TileSpan s = tileSpan();
+    if (!isVisible() || z != s.z || y < s.y0 || y > s.y1)
+        return;
+    for (int col = s.x0; col <= s.x1; ++col)
+        if (wrappedColumn(col, s.n) == x) {
+            update();
+            return;
         }
 }
 
@@ -630,7 +545,7 @@ void MapView::paintEvent(QPaintEvent* e) {
     const QRect dirty = e->rect();
     QPainter p(this);
     p.fillRect(dirty, QColor(242, 239, 233));
-    if (m_tileTemplate)
+    if (m_tiles)
         paintTiles(p);
     else
         paintRoads(p, dirty);
@@ -647,11 +562,11 @@ void MapView::paintEvent(QPaintEvent* e) {
 
     // Marks whose looks may reach into the view.
     const double reach = m_maxLookExtent + 24;
-    const QList<MarkId> visible = marksIn(toWorld(QPointF(dirty.topLeft()) - QPointF(reach, reach)),
+    const QList<MarkId> visible = m_marks.in(toWorld(QPointF(dirty.topLeft()) - QPointF(reach, reach)),
                                           toWorld(QPointF(dirty.bottomRight()) + QPointF(reach, reach)));
     for (MarkId id : visible) {
         const CachedLook& look = lookFor(id);
-        p.drawPixmap(look.rect.topLeft() + toScreen(m_marks.constFind(id)->at), look.composed);
+        p.drawPixmap(look.rect.topLeft() + toScreen(m_marks.find(id)->at), look.composed);
     }
     // Looks of marks that left the view are built again when they come back.
     if (dirty == rect() && m_looks.size() > visible.size()) {
@@ -702,7 +617,7 @@ void MapView::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     if (const auto id = markAt(e->position()))
-        Q_EMIT markSelected(*id, m_marks.value(*id).record);
+        Q_EMIT markSelected(*id, markRecord(*id));
     else
         Q_EMIT blankTapped(coordForPoint(e->position()));
 }

@@ -3,22 +3,22 @@
 #include <QFont>
 #include <QHash>
 #include <QPixmap>
-#include <QPointer>
-#include <QSet>
-#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/Geo.h"
 #include "platform/LocationService.h"
+#include "platform/MapMarkIndex.h"
 #include "platform/Roads.h"
 
-class QNetworkAccessManager;
 class QVariantAnimation;
 
 namespace kvr {
+
+class TileSource;
 
 // What a mark looks like: an image centred on its position and a one-line
 // label across the image's width, its top `labelBottomOffset` above the
@@ -47,7 +47,7 @@ struct MapRegion {
 class MapView : public QWidget {
     Q_OBJECT
 public:
-    using MarkId = quint64;
+    using MarkId = MapMarkIndex::MarkId;
     using OverlayId = quint64;
     // Builds the look of a mark. Asked when a mark comes into view, again
     // each time it comes back; it gets the mark's bound record.
@@ -75,7 +75,7 @@ public:
     MarkId addMark(const GeoCoord& at, const QVariant& record);
     void removeMark(MarkId id);
     void removeMarks(const QList<MarkId>& ids);
-    int markCount() const { return int(m_marks.size()); }
+    int markCount() const { return m_marks.size(); }
     QVariant markRecord(MarkId id) const;
     std::optional<GeoCoord> markPosition(MarkId id) const;
     void setLookProvider(LookProvider provider);
@@ -108,9 +108,10 @@ public:
     // The street map drawn under everything; an unreadable file leaves a plain canvas.
     void setRoadFile(const QString& path);
     int roadCount() const { return int(m_roads.size()); }
-    // XYZ tiles from `map/tileUrl` ("http(s)://…{z}/{x}/{y}…"), cached on disk.
-    bool usesTiles() const { return m_tileTemplate.has_value(); }
-    int tilesLoaded() const { return int(m_tiles.size()); }
+    // XYZ tiles from `map/tileUrl` through the process's one TileSource;
+    // tilesLoaded counts what it holds for every view.
+    bool usesTiles() const { return m_tiles != nullptr; }
+    int tilesLoaded() const;
 
 Q_SIGNALS:
     void markSelected(kvr::MapView::MarkId id, const QVariant& record);
@@ -129,10 +130,6 @@ protected:
     bool event(QEvent*) override;
 
 private:
-    struct Mark {
-        MapPoint at;
-        QVariant record;
-    };
     struct Overlay {
         QList<MapPoint> points;
         QPixmap texture;
@@ -154,25 +151,28 @@ private:
     void stopAnimation();
     double zoomForRegion(const MapRegion& r) const;
 
-    quint64 cellKey(const MapPoint& p) const;
-    QList<MarkId> marksIn(const MapPoint& topLeft, const MapPoint& bottomRight) const;
     const CachedLook& lookFor(MarkId id);
 
     void paintRoads(QPainter& p, const QRect& dirty);
     void paintTiles(QPainter& p);
     void paintScale(QPainter& p);
     void paintUser(QPainter& p);
-    void requestTile(int z, int x, int y);
-    void fetchTile(const QString& key, const QUrl& url, bool fromCache);
+    // The tiles the view shows at its zoom: level z, n tiles a side, each
+    // `size` pixels, columns x0..x1 (wrapped into 0..n-1) and rows y0..y1.
+    struct TileSpan {
+        int z, n;
+        double size;
+        int x0, x1, y0, y1;
+    };
+    TileSpan tileSpan() const;
+    void tileArrived(int z, int x, int y);
 
     MapPoint m_center;
     double m_zoom = 15;
     std::optional<MapRegion> m_pendingRegion;  // set while hidden: fitted to each new size
     QVariantAnimation* m_anim = nullptr;
 
-    QHash<MarkId, Mark> m_marks;
-    QHash<quint64, QList<MarkId>> m_grid;
-    MarkId m_nextId = 1;
+    MapMarkIndex m_marks;
     LookProvider m_lookProvider;
     QHash<MarkId, CachedLook> m_looks;
     QHash<QString, CachedLook> m_composed;  // same look, same picture
@@ -193,10 +193,7 @@ private:
     QList<Road> m_roads;
     QList<QList<MapPoint>> m_roadPoints;
 
-    std::optional<QString> m_tileTemplate;
-    QNetworkAccessManager* m_net = nullptr;
-    QHash<QString, QPixmap> m_tiles;
-    QSet<QString> m_tilesPending;
+    std::shared_ptr<TileSource> m_tiles;
 
     // Pointer gesture in progress.
     bool m_pressed = false;

@@ -10,6 +10,7 @@
 #include "platform/KeychainItem.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
+#include "platform/ReplyLimits.h"
 #include "platform/Settings.h"
 #include "platform/Speech.h"
 #include "platform/UserDefaults.h"
@@ -105,37 +106,7 @@ using TransferDone = std::function<void(const Transfer&)>;
 // cap while the body arrives, and the end. `done` runs once, unless the
 // network is closed first.
 void watch(QNetworkReply* reply, TransferDone done) {
-    auto refused = std::make_shared<QString>();
-    const qint64 cap = Settings::value(QString::fromLatin1(Settings::MaxAnswerBytes)).toLongLong();
-    const double seconds = Settings::value(QString::fromLatin1(Settings::TimeoutSeconds)).toDouble();
-    auto refuse = [reply, refused](const QString& why) {
-        if (refused->isEmpty()) {
-            *refused = why;
-            reply->abort();
-        }
-    };
-    if (seconds > 0) {
-        auto* timer = new QTimer(reply);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, reply, [refuse, seconds] {
-            refuse(QStringLiteral("no complete answer within %1 s").arg(seconds));
-        });
-        timer->start(std::chrono::milliseconds(qint64(seconds * 1000)));
-    }
-    if (cap > 0) {
-        // The body waits in the reply; reading no further than one byte past
-        // the cap keeps an oversized answer from filling memory before it is refused.
-        reply->setReadBufferSize(cap + 1);
-        auto tooLarge = [cap](qint64 n) { return n > cap; };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse, tooLarge, cap] {
-            if (tooLarge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()))
-                refuse(QStringLiteral("answer announced larger than %1 bytes").arg(cap));
-        });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [refuse, tooLarge, cap](qint64 received, qint64) {
-            if (tooLarge(received))
-                refuse(QStringLiteral("answer larger than %1 bytes").arg(cap));
-        });
-    }
+    const auto refused = limitReply(reply);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, refused, done] {
         reply->deleteLater();
         if (g_networkClosed)

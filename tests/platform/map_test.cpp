@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGeoPositionInfo>
 #include <QNmeaPositionInfoSource>
 #include <QImage>
@@ -18,8 +19,10 @@
 #include "Watchers.h"
 #include "Warnings.h"
 #include "platform/Geo.h"
+#include "platform/MapMarkIndex.h"
 #include "platform/MapView.h"
 #include "platform/Settings.h"
+#include "platform/TileSource.h"
 
 using namespace kvr;
 using namespace kvr::test;
@@ -425,15 +428,24 @@ TEST(StreetMap, ShippedStreetsAreNamedConnectedAndInTheDistrict) {
 }
 
 namespace {
-// One 256-pixel tile of a single colour, as PNG bytes.
-QByteArray tilePng(QColor c) {
-    QImage img(256, 256, QImage::Format_RGB32);
+// A picture of a single colour, as PNG bytes.
+QByteArray picturePng(QSize size, QColor c) {
+    QImage img(size, QImage::Format_RGB32);
     img.fill(c);
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
     return bytes;
+}
+
+// One 256-pixel tile of a single colour, as PNG bytes.
+QByteArray tilePng(QColor c) {
+    return picturePng({256, 256}, c);
+}
+
+void useTilesFrom(const FakeService& fake) {
+    Settings::setOverride(QStringLiteral("map/tileUrl"), fake.baseUrl() + "tile.png?z={z}&x={x}&y={y}");
 }
 }  // namespace
 
@@ -475,6 +487,191 @@ TEST(MapViewTiles, AnUnusableTemplateMeansNoTilesAndOneLogLine) {
         EXPECT_EQ(warnings.seen().size(), 1) << t;
         EXPECT_GE(map.roadCount(), 30) << "the street map instead";
     }
+}
+
+TEST(TileSource, DownloadsKeepToTheTimeOutTheSizeCapAndATilesSize) {
+    FakeService fake;
+    useTilesFrom(fake);
+    const QByteArray tile = tilePng(QColor(10, 200, 90));
+    const auto png = [](const QByteArray& bytes) { return Answer::raw(bytes, "image/png"); };
+    const struct {
+        const char* what;
+        Answer answer;
+        const char* timeoutSeconds;
+        qsizetype maxBytes;
+        bool kept;
+    } cases[] = {
+        {"a tile in time", png(tile), "0.3", tile.size(), true},
+        {"held past the time-out", png(tile).held("late"), "0.3", tile.size(), false},
+        {"arriving steadily but not whole in time", png(tile).dripped(64, 100), "0.3", tile.size(), false},
+        {"one byte past the cap", png(tile), "60", tile.size() - 1, false},
+        {"the largest picture a tile may be", png(picturePng({1024, 1024}, Qt::red)), "60", 8 << 20, true},
+        {"a picture too large for a tile", png(picturePng({1025, 256}, Qt::red)), "60", 8 << 20, false},
+        {"no picture", Answer::raw("<html>busy</html>", "text/html"), "60", 8 << 20, false},
+    };
+    int x = 100;  // a tile of its own per case: nothing comes from the disk cache
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings::setOverride(QString::fromLatin1(Settings::TimeoutSeconds), c.timeoutSeconds);
+        Settings::setOverride(QString::fromLatin1(Settings::MaxAnswerBytes), QString::number(c.maxBytes));
+        fake.answer(QStringLiteral("tile.png"), c.answer);
+        const auto source = TileSource::shared();
+        ASSERT_TRUE(source);
+        QSignalSpy arrived(source.get(), &TileSource::tileArrived);
+        ++x;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(source->tile(15, x, 200).isNull());
+        EXPECT_EQ(source->transfersInFlight(), 1);
+        ASSERT_TRUE(waitUntil([&] { return source->transfersInFlight() == 0; }, 5000));
+        EXPECT_LT(clock.elapsed(), 1500) << "ended by its time-out, not by the server";
+        EXPECT_EQ(arrived.size(), c.kept ? 1 : 0);
+        if (fake.release("late") > 0) {
+            processEvents(200);
+            EXPECT_EQ(arrived.size(), 0) << "a late answer brings no tile";
+        }
+        EXPECT_EQ(source->tile(15, x, 200).isNull(), !c.kept);
+        EXPECT_EQ(source->transfersInFlight(), c.kept ? 0 : 1) << "a failed tile is asked for again when wanted";
+        ASSERT_TRUE(waitUntil([&] { return source->transfersInFlight() == 0; }, 5000));
+    }
+}
+
+TEST(MapViewTiles, ViewsShareOneSourceThatFetchesEachTileOnce) {
+    FakeService fake;
+    const QByteArray tile = tilePng(QColor(10, 200, 90));
+    fake.answer(QStringLiteral("tile.png"), Answer::raw(tile, "image/png").held("tiles"));
+    useTilesFrom(fake);
+    auto first = shownMap();
+    auto second = shownMap();
+    second->move(0, 560);  // below the first: neither hides the other's paints
+    // Both views want the same tiles before any has come.
+    first->grab();
+    second->grab();
+    ASSERT_TRUE(fake.waitForCount(1));
+    processEvents(200);
+    fake.answer(QStringLiteral("tile.png"), Answer::raw(tile, "image/png"));
+    fake.release(QStringLiteral("tiles"));
+    const auto source = TileSource::shared();
+    ASSERT_TRUE(waitUntil([&] { return source->tilesKept() >= 4 && source->transfersInFlight() == 0; }));
+    processEvents(100);
+    EXPECT_EQ(fake.count(), source->tilesKept()) << "each tile asked for once, by one source for both views";
+    EXPECT_EQ(first->tilesLoaded(), source->tilesKept());
+    EXPECT_EQ(second->tilesLoaded(), source->tilesKept());
+    for (MapView* view : {first.get(), second.get()})
+        EXPECT_EQ(pixelAt(view, {187, 277}), QColor(10, 200, 90));
+
+    // A third view at the same place finds every tile there.
+    const int asked = fake.count();
+    auto third = shownMap();
+    third->grab();
+    processEvents(100);
+    EXPECT_EQ(fake.count(), asked);
+    EXPECT_EQ(pixelAt(third.get(), {187, 277}), QColor(10, 200, 90));
+
+    // Tiles another view fetches elsewhere repaint nothing here.
+    third.reset();
+    processEvents();  // the first view, uncovered, paints before the log starts
+    second->setCenter({kDistrict.lat + 0.2, kDistrict.lng + 0.2}, false);
+    PaintLog log(first.get());
+    second->grab();
+    ASSERT_TRUE(waitUntil([&] { return fake.count() > asked && source->transfersInFlight() == 0; }));
+    processEvents(100);
+    EXPECT_TRUE(log.paints().isEmpty());
+    EXPECT_EQ(pixelAt(second.get(), {187, 277}), QColor(10, 200, 90));
+}
+
+TEST(MapMarkIndex, RectanglesFindWhatACheckOfEveryMarkFinds) {
+    // Marks crowded about the district, on cell borders and at the world's edges.
+    constexpr double kCell = 1 / 65536.0;
+    const MapPoint district = toMapPoint(kDistrict);
+    const MapPoint corner{std::floor(district.x / kCell) * kCell, std::floor(district.y / kCell) * kCell};
+    QList<MapPoint> points{corner, {corner.x + kCell, corner.y}, {corner.x, corner.y - kCell}, {0, 0}, {1, 1},
+                           {0, 1}, {1, 0}, {0.5, 0.5}};
+    QRandomGenerator rng(11);
+    for (int i = 0; i < 4000; ++i)
+        points.append({corner.x + (rng.generateDouble() - 0.5) * 6 * kCell,
+                       corner.y + (rng.generateDouble() - 0.5) * 6 * kCell});
+    for (int i = 0; i < 200; ++i)
+        points.append({rng.generateDouble(), rng.generateDouble()});
+    MapMarkIndex index;
+    QHash<MapMarkIndex::MarkId, MapPoint> all;
+    for (const MapPoint& p : points)
+        all.insert(index.add(p, p.x), p);
+
+    struct Rect {
+        const char* what;
+        MapPoint tl, br;
+    };
+    const Rect rects[] = {
+        {"one cell", corner, {corner.x + kCell * 0.999, corner.y + kCell * 0.999}},
+        {"a point on a cell corner, edges included", corner, corner},
+        {"across cell borders", {corner.x - kCell * 1.5, corner.y - kCell * 0.5}, {corner.x + kCell * 0.5, corner.y + kCell * 2.2}},
+        {"the district", {corner.x - 3 * kCell, corner.y - 3 * kCell}, {corner.x + 3 * kCell, corner.y + 3 * kCell}},
+        {"the world and beyond it", {-0.5, -0.5}, {1.5, 1.5}},
+        {"a world's corner", {-0.01, -0.01}, {0.001, 0.001}},
+        {"the far side of the world", {0.999, 0.999}, {1.2, 1.2}},
+        {"a strip far wider than tall", {0, corner.y}, {1, corner.y + kCell}},
+        {"nothing there", {0.2, 0.2}, {0.2 + kCell, 0.2 + kCell}},
+        {"upside down", {corner.x + kCell, corner.y + kCell}, corner},
+    };
+    const auto check = [&](const char* when) {
+        for (const Rect& r : rects) {
+            QList<MapMarkIndex::MarkId> expected;
+            for (auto it = all.cbegin(); it != all.cend(); ++it)
+                if (it->x >= r.tl.x && it->x <= r.br.x && it->y >= r.tl.y && it->y <= r.br.y)
+                    expected.append(it.key());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(index.in(r.tl, r.br), expected) << r.what << " " << when;
+        }
+    };
+    check("filled");
+    EXPECT_EQ(index.in(corner, corner).size(), 1);
+    // Every third mark gone, the corner's among them: cells emptied and cells thinned.
+    for (MapMarkIndex::MarkId id = 1; id <= MapMarkIndex::MarkId(points.size()); id += 3) {
+        EXPECT_TRUE(index.remove(id));
+        all.remove(id);
+    }
+    EXPECT_FALSE(index.remove(1)) << "gone once";
+    EXPECT_EQ(index.size(), all.size());
+    EXPECT_EQ(index.find(1), nullptr);
+    ASSERT_NE(index.find(2), nullptr);
+    EXPECT_EQ(index.find(2)->record.toDouble(), points[1].x);
+    check("thinned");
+}
+
+TEST(MapMarkIndex, AHitIsTheLatestMarkNearTheSpotThatCoversIt) {
+    MapMarkIndex index;
+    const MapPoint spot = toMapPoint(kDistrict);
+    const double near = 1e-7;
+    EXPECT_EQ(index.topmost(spot, spot, [](auto, const auto&) { return true; }), std::nullopt);
+    const auto a = index.add(spot, "a");
+    const auto b = index.add({spot.x + near, spot.y}, "b");
+    const auto c = index.add({spot.x + 2 * near, spot.y}, "c");
+    const auto far = index.add({spot.x + 1e-3, spot.y}, "far");
+    const MapPoint tl{spot.x - near / 2, spot.y - near / 2}, br{spot.x + 2.5 * near, spot.y + near / 2};
+    struct Case {
+        const char* what;
+        QSet<MapMarkIndex::MarkId> covering;
+        std::optional<MapMarkIndex::MarkId> hit;
+    };
+    for (const Case& k : std::initializer_list<Case>{
+             {"all cover: the latest is on top", {a, b, c, far}, c},
+             {"the later ones do not cover", {a}, a},
+             {"the middle one", {a, b}, b},
+             {"only a mark outside the search", {far}, std::nullopt},
+             {"none", {}, std::nullopt}}) {
+        QList<MapMarkIndex::MarkId> asked;
+        const auto hit = index.topmost(tl, br, [&](MapMarkIndex::MarkId id, const MapPoint& at) {
+            asked.append(id);
+            EXPECT_EQ(at.x, index.find(id)->at.x);
+            return k.covering.contains(id);
+        });
+        EXPECT_EQ(hit, k.hit) << k.what;
+        EXPECT_FALSE(asked.contains(far)) << k.what;
+        EXPECT_TRUE(std::is_sorted(asked.crbegin(), asked.crend())) << k.what << ": from the top down";
+    }
+    index.remove(c);
+    EXPECT_EQ(index.topmost(tl, br, [](auto, const auto&) { return true; }), b);
 }
 
 namespace {
