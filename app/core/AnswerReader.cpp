@@ -153,9 +153,8 @@ private:
             return value(e);
         const std::string_view s(e);
         LastText& last = m_lastText[at];
-        if (!last.set || last.bytes != s) {
+        if (!last.set || last.bytes != s)
             last = {true, s, QString::fromUtf8(s.data(), qsizetype(s.size()))};
-        }
         return last.text;
     }
 
