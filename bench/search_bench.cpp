@@ -46,10 +46,23 @@ const QByteArray& fleetAnswer() {
     return body;
 }
 
+// The floor: a bare parse of the same bytes.
+void BM_BareParse(benchmark::State& state) {
+    const QByteArray& body = fleetAnswer();
+    for (auto _ : state) {
+        QJsonDocument doc = QJsonDocument::fromJson(body);
+        benchmark::DoNotOptimize(doc);
+    }
+}
+BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
+
+// As the search reads its car answer: requestList<KVRCarModel>'s records
+// straight from the body, then the cars the member may see.
 QList<KVRCarModelPtr> readCars(const QByteArray& body) {
-    QVariant answer;
-    AnswerReader::read(body, &answer);
-    return readCarList(answer.toMap(), kCardType);
+    QVariantMap head;
+    std::vector<KVRCarModel> records;
+    AnswerReader::readList(body, &head, &records);
+    return readCarList(std::move(records), kCardType);
 }
 
 void BM_ReadFleetAnswer(benchmark::State& state) {

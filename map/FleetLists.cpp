@@ -27,6 +27,16 @@ QList<KVRCarModelPtr> readCarList(const QVariantMap& answer, const QString& card
     return cars;
 }
 
+QList<KVRCarModelPtr> readCarList(std::vector<KVRCarModel> records, const QString& cardType) {
+    const bool dropOffline = seesIdleCarsOnly(cardType);
+    QList<KVRCarModelPtr> cars;
+    cars.reserve(qsizetype(records.size()));
+    for (KVRCarModel& car : records)
+        if (!(dropOffline && car.state() == QLatin1String("6")))
+            cars.append(std::make_shared<KVRCarModel>(std::move(car)));
+    return cars;
+}
+
 QList<KVRStationModelPtr> readStationList(const QVariantMap& answer) {
     return recordsOfList<KVRStationModel>(answer);
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QVariantMap>
+#include <vector>
 
 namespace kvr {
 
@@ -16,6 +17,11 @@ bool seesIdleCarsOnly(const QString& cardType);
 // order. Elements that are not objects are skipped; a data.list that is
 // missing or not a list holds none.
 QList<KVRCarModelPtr> readCarList(const QVariantMap& answer, const QString& cardType);
+// The same cars from the records requestList<KVRCarModel> read straight from
+// the body (the whole-fleet search's path: no tree of the answer is built).
+// Offline is the record's state, so a row that spells the key "State" only
+// counts too (the tree reader looks at "state" alone).
+QList<KVRCarModelPtr> readCarList(std::vector<KVRCarModel> records, const QString& cardType);
 QList<KVRStationModelPtr> readStationList(const QVariantMap& answer);
 // Whether data.list is a list at all (an empty one included).
 bool carriesList(const QVariantMap& answer);

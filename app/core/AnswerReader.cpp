@@ -86,29 +86,30 @@ public:
     // property's winning element, which alone is converted, so a row that
     // repeats a key costs no more than its length.
     void fill(dom::object o, BaseModel& record, SlotLookup slotFor) {
-        const char* base = reinterpret_cast<const char*>(&record);
+        char* base = reinterpret_cast<char*>(&record);
+        size_t column = 0;
         for (dom::key_value_pair kv : o) {
-            if (kv.key.empty())
+            const ptrdiff_t offset = slotOffset(column++, kv.key, record, slotFor);
+            if (offset < 0)
                 continue;
-            QVariant* slot = slotFor(record, keyText(kv.key));
-            if (!slot)
-                continue;
-            // Slots are members of the record: a slot's place in it indexes
-            // its winner without a search.
-            const size_t at = size_t(reinterpret_cast<const char*>(slot) - base) / sizeof(QVariant);
-            if (at >= m_winnerAt.size())
+            // Slots are QVariant members: a slot's place indexes its winner
+            // without a search.
+            const size_t at = size_t(offset) / sizeof(QVariant);
+            if (at >= m_winnerAt.size()) {
                 m_winnerAt.resize(at + 1, -1);
+                m_lastText.resize(at + 1);
+            }
             int& w = m_winnerAt[at];
             if (w < 0) {
                 w = int(m_winners.size());
-                m_winners.push_back({slot, at, kv.key, kv.value});
+                m_winners.push_back({offset, at, kv.key, kv.value});
             } else if (m_winners[size_t(w)].key <= kv.key) {   // property names are ASCII: byte order is the map's
                 m_winners[size_t(w)].key = kv.key;
                 m_winners[size_t(w)].value = kv.value;
             }
         }
         for (const Winner& w : m_winners) {
-            *w.slot = value(w.value);
+            *reinterpret_cast<QVariant*>(base + w.offset) = keptValue(w.at, w.value);
             m_winnerAt[w.at] = -1;
         }
         m_winners.clear();
@@ -116,11 +117,46 @@ public:
 
 private:
     struct Winner {
-        QVariant* slot;
+        ptrdiff_t offset;
         size_t at;
         std::string_view key;
         dom::element value;
     };
+
+    // Where a key lands in a record of the list's type (every record of a
+    // type keeps a key in the same member), -1 for nowhere. Rows of a list
+    // repeat their keys in the same order, so the key the previous row had in
+    // this column is tried first; every key is asked of the record once.
+    ptrdiff_t slotOffset(size_t column, std::string_view key, BaseModel& record, SlotLookup slotFor) {
+        if (column < m_columns.size() && m_columns[column].key == key)
+            return m_columns[column].offset;
+        ptrdiff_t offset = -1;
+        if (auto it = m_offsets.find(key); it != m_offsets.end()) {
+            offset = it->second;
+        } else {
+            if (!key.empty())
+                if (const QVariant* slot = slotFor(record, keyText(key)))
+                    offset = reinterpret_cast<const char*>(slot) - reinterpret_cast<const char*>(&record);
+            m_offsets.emplace(key, offset);
+        }
+        if (column < m_columns.size())
+            m_columns[column] = {key, offset};
+        else
+            m_columns.push_back({key, offset});
+        return offset;
+    }
+
+    // A text equal to the one the previous record kept in the same property
+    // shares it: lists repeat codes, dates and empty texts down a column.
+    QVariant keptValue(size_t at, dom::element e) {
+        if (e.type() != dom::element_type::STRING)
+            return value(e);
+        const std::string_view s(e);
+        LastText& last = m_lastText[at];
+        if (!last.set || last.bytes != s)
+            last = {true, s, QString::fromUtf8(s.data(), qsizetype(s.size()))};
+        return last.text;
+    }
 
     // Keys repeat in every record of a list: share one text per key. The views
     // point into the parser's document, which outlives the conversion.
@@ -133,9 +169,22 @@ private:
         return s;
     }
 
+    struct Column {
+        std::string_view key;
+        ptrdiff_t offset;
+    };
+    struct LastText {
+        bool set = false;
+        std::string_view bytes;
+        QString text;
+    };
+
     std::unordered_map<std::string_view, QString> m_keys;
     std::vector<Winner> m_winners;
     std::vector<int> m_winnerAt;   // by a slot's place in the record; -1 for none yet
+    std::vector<LastText> m_lastText;   // by a slot's place in the record
+    std::unordered_map<std::string_view, ptrdiff_t> m_offsets;
+    std::vector<Column> m_columns;   // the previous row's keys, in its order
 };
 
 bool blank(const QByteArray& json) {

@@ -1,8 +1,12 @@
 // Car and station records, the car state table and the list readers.
 #include <gtest/gtest.h>
 
+#include "app/core/AnswerReader.h"
+#include "app/core/DataService.h"
 #include "app/core/KVRUserModel.h"
 #include "map/FleetLists.h"
+
+#include <QJsonDocument>
 
 using namespace kvr;
 
@@ -65,6 +69,40 @@ TEST(CarListTest, ListsThatAreNotListsHoldNoRecords) {
     for (const auto& c : cases) {
         EXPECT_EQ(vins(readCarList(c.answer, "1")), c.vins) << c.what;
         EXPECT_EQ(readStationList(c.answer).size(), c.vins.size()) << c.what;
+    }
+}
+
+// The whole-fleet search reads its body straight into records: the cars it
+// keeps, and each car's fields, are the tree reader's.
+TEST(CarListTest, RecordsReadFromTheBodyAreTheTreeReadersCars) {
+    const QByteArray list = R"([{"vin":"A","state":"0","numberPlate":"苏A·1","distance":12.5},
+        {"vin":"B","state":"6","electricity":null},"x",[{"vin":"N","state":"0"}],7,
+        {"vin":"C","state":"6","Vin":"c","extra":{"deep":[1]}},{"vin":"D","state":"3","state":"6"},
+        {"Vin":"E","state":"2"},{}])";
+    const QByteArray bodies[] = {
+        R"({"state":1,"msg":"ok","data":{"list":)" + list + "}}",
+        R"({"state":1,"data":{"list":{"0":{"vin":"A"}}}})",
+        R"({"state":1,"data":"text"})",
+        R"({"state":1,"data":{"list":[]}})",
+        "[]",
+        "",
+    };
+    for (const QByteArray& body : bodies) {
+        const QVariantMap tree = DataService::filterNilOrNULL(QJsonDocument::fromJson(body).object()).toMap();
+        for (const QString cardType : {"0", "", "1"}) {
+            QVariantMap head;
+            std::vector<KVRCarModel> records;
+            ASSERT_TRUE(AnswerReader::readList(body, &head, &records)) << body.constData();
+            const QList<KVRCarModelPtr> read = readCarList(std::move(records), cardType);
+            const QList<KVRCarModelPtr> expected = readCarList(tree, cardType);
+            ASSERT_EQ(vins(read), vins(expected)) << body.constData() << " card type " << cardType.toStdString();
+            for (qsizetype i = 0; i < read.size(); ++i) {
+                EXPECT_EQ(read[i]->state(), expected[i]->state());
+                EXPECT_EQ(read[i]->numberPlate(), expected[i]->numberPlate());
+                EXPECT_EQ(read[i]->distance(), expected[i]->distance());
+                EXPECT_EQ(read[i]->electricityValue(), expected[i]->electricityValue());
+            }
+        }
     }
 }
 

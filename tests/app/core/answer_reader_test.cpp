@@ -98,6 +98,14 @@ TEST(AnswerReaderTest, ListRecordsEqualTheRecordsOfTheNormalisedAnswer) {
         // elements that are not objects give no record, an empty object an empty one
         R"({"state":1,"data":{"list":[1,null,"x",[{"nickName":"inner"}],{},true,{"sex":"1"}]}})",
         R"({"state":1,"data":{"list":[]}})",
+        // rows that reorder, drop and respell the previous row's keys, and
+        // repeat its texts in the same property or another one
+        R"({"state":1,"data":{"list":[{"sex":"1","mobile":"138","nickName":""},
+                                      {"sex":"1","mobile":"138","nickName":"a","qq":"138"},
+                                      {"mobile":"1","sex":"138","nickName":""},
+                                      {"nickName":"a","Sex":"1","CardType":"1"},
+                                      {"sex":1,"mobile":"","qq":"x","sex":"1"},
+                                      {"sex":"1","mobile":null,"nickName":{"a":"1"}}]}})",
     };
     for (const QByteArray& c : cases) {
         QVariantMap head;
