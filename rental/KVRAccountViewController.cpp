@@ -1,12 +1,12 @@
 #include "rental/KVRAccountViewController.h"
 
 #include "app/core/AppDelegate.h"
-#include "app/core/Session.h"
 #include "platform/AttributedLabel.h"
 #include "platform/Log.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
 #include "rental/KVRTopUpListTableViewController.h"
+#include "rental/RentalCommands.h"
 #include "app/core/Money.h"
 
 #include <QLabel>
@@ -20,10 +20,6 @@ namespace {
 constexpr qint64 kDefaultCents = 5000;
 const QString kLoading = QStringLiteral("加载中...");
 const QString kScheme = QStringLiteral("tarvelion");
-
-QVariantMap dataOf(const Answer& answer) {
-    return answer.value(QStringLiteral("data")).toMap();
-}
 
 Button* payButton(QWidget* parent, const QString& name, const QString& title) {
     auto* b = new Button(parent);
@@ -124,28 +120,23 @@ void KVRAccountViewController::mousePressEvent(QMouseEvent* e) {
 }
 
 void KVRAccountViewController::_loadUserData() {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("20002")},
-                        {QStringLiteral("memberId"), Session::shared()->memberId()}};
-    const quint64 request = ++m_balanceRequest;
-    QPointer<KVRAccountViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, request](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 // A re-read after a credit overtakes an older answer.
-                                 if (!self || request != self->m_balanceRequest)
-                                     return;
-                                 const QVariantMap member = dataOf(answer).value(QStringLiteral("member")).toMap();
-                                 // A missing amount, or one no account can hold, reads 0.
-                                 const auto cents = [&member](const char* key) {
-                                     return Money::fromServer(member.value(QLatin1String(key)).toString()).value_or(0);
-                                 };
-                                 self->m_totalMoney = cents("amount");
-                                 self->m_despoit = cents("deposit");
-                                 self->setupTotalLable(self->m_totalMoney, self->m_despoit);
-                             });
+    // A re-read after a credit overtakes an older answer.
+    DataService::requestData(
+        RentalCommands::account(), keyed(this, QStringLiteral("balance")),
+        [](KVRAccountViewController* self, bool ok, const Answer& answer) {
+            if (!ok)
+                return;
+            const QVariantMap member =
+                answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("member")).toMap();
+            // A missing amount, or one no account can hold, reads 0.
+            const auto cents = [&member](const char* key) {
+                return Money::fromServer(member.value(QLatin1String(key)).toString()).value_or(0);
+            };
+            self->m_totalMoney = cents("amount");
+            self->m_despoit = cents("deposit");
+            self->setupTotalLable(self->m_totalMoney, self->m_despoit);
+        },
+        RentalCommands::toastFailure());
 }
 
 void KVRAccountViewController::setupTotalLable(qint64 amount, qint64 deposit) {
@@ -184,12 +175,6 @@ std::optional<qint64> KVRAccountViewController::amountToPay() {
     return cents;
 }
 
-Params KVRAccountViewController::orderParams(const char* cmd, qint64 cents) const {
-    return Params{{QStringLiteral("cmd"), QLatin1String(cmd)},
-                  {QStringLiteral("type"), QStringLiteral("1")},
-                  {QStringLiteral("totalFee"), Money::text(cents)}};
-}
-
 void KVRAccountViewController::setPaying(bool paying) {
     m_payBut->setEnabled(!paying);
     m_unioPayBut->setEnabled(!paying);
@@ -200,35 +185,25 @@ void KVRAccountViewController::payAction() {
     const std::optional<qint64> cents = amountToPay();
     if (!cents)
         return;
-    const Session* session = Session::shared();
-    Params params = orderParams("20003", *cents);
-    params.insert(QStringLiteral("memberId"), session->memberId());
-    params.insert(QStringLiteral("memberSysId"), session->memberSysId());
-    params.insert(QStringLiteral("appId"), QString());
-    params.insert(QStringLiteral("appenv"), QString());
-    sendOrder(params, *cents, false);
+    sendOrder(RentalCommands::walletTopUp(*cents), *cents, false);
 }
 
 void KVRAccountViewController::unioPayAction() {
     m_czTF->resignFirstResponder();
     if (const std::optional<qint64> cents = amountToPay())
-        sendOrder(orderParams("20007", *cents), *cents, true);
+        sendOrder(RentalCommands::cardTopUp(*cents), *cents, true);
 }
 
-void KVRAccountViewController::sendOrder(const Params& params, qint64 cents, bool card) {
+void KVRAccountViewController::sendOrder(const Command& order, qint64 cents, bool card) {
     setPaying(true);
-    QPointer<KVRAccountViewController> self = this;
     DataService::requestData(
-        DataService::urlFor(DataService::ServicePath), params, [self, cents, card](bool ok, const Answer& answer) {
-            if (!self)
-                return;
+        order, this,
+        [cents, card](KVRAccountViewController* self, bool ok, const Answer& answer) {
             self->setPaying(false);
-            if (!ok) {
-                DataService::alertMessage(answer.value(QStringLiteral("msg")));
+            if (!ok)
                 return;
-            }
             // The card's order waits under its tn, the wallet's under the number its order string names.
-            const QVariantMap data = dataOf(answer);
+            const QVariantMap data = answer.value(QStringLiteral("data")).toMap();
             const QString payInfo = data.value(QStringLiteral("payInfo")).toString();
             const QString number = card ? data.value(QStringLiteral("tn")).toString()
                                         : QUrlQuery(payInfo).queryItemValue(QStringLiteral("orderNo"));
@@ -238,18 +213,20 @@ void KVRAccountViewController::sendOrder(const Params& params, qint64 cents, boo
             }
             // Pending from now: a result may come back while the opener still waits for the browser.
             (card ? self->m_cardOrders : self->m_walletOrders).insert(number, cents);
-            auto opened = [self, number, card](bool ok) {
+            // The checkout page opens later; the screen may be gone by then.
+            auto opened = [screen = QPointer<KVRAccountViewController>(self), number, card](bool ok) {
                 if (ok)
                     return;
-                if (self)
-                    (card ? self->m_cardOrders : self->m_walletOrders).remove(number);
+                if (screen)
+                    (card ? screen->m_cardOrders : screen->m_walletOrders).remove(number);
                 DataService::alertMessage(QStringLiteral("无法打开支付页面"));
             };
             if (card)
                 CardPayment::startPay(number, kScheme, QStringLiteral("00"), self, self, opened);
             else
                 WalletPayment::payOrder(payInfo, kScheme, opened);
-        });
+        },
+        RentalCommands::toastFailure());
 }
 
 void KVRAccountViewController::paySucceedAction(const QVariantMap& userInfo) {

@@ -60,9 +60,8 @@ private:
     void setPaying(bool paying);
     // Sends an order command; an answered order opens its checkout page and
     // waits there for its result.
-    void sendOrder(const Params& params, qint64 cents, bool card);
+    void sendOrder(const Command& order, qint64 cents, bool card);
     void credit(qint64 cents, const QString& toast);
-    Params orderParams(const char* cmd, qint64 cents) const;
 
     std::shared_ptr<KVRUserModel> m_userInfo;
     qint64 m_totalMoney = 0;
@@ -70,7 +69,6 @@ private:
     bool m_fieldFilled = false;
     QHash<QString, qint64> m_walletOrders;   // orderNo -> cents
     QHash<QString, qint64> m_cardOrders;     // tn -> cents
-    quint64 m_balanceRequest = 0;
 
     AttributedLabel* m_totalLabel = nullptr;
     AttributedLabel* m_amountLabel = nullptr;

@@ -2,12 +2,12 @@
 #include "rental/KVRAppointmentRow.h"
 
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
 #include "platform/AlertView.h"
 #include "platform/Clock.h"
 #include "platform/NavigationController.h"
 #include "platform/ViewController.h"
 #include "platform/Widgets.h"
+#include "rental/RentalCommands.h"
 
 #include <algorithm>
 
@@ -147,14 +147,16 @@ void KVRAppointmentMapCell::sendLock() {
         return;
     m_inFlight = true;
     updateButtons();
-    QPointer<KVRAppointmentMapCell> self = this;
     const KVRAppointmentModelPtr record = m_model;
     DataService::requestData(
-        DataService::urlFor(DataService::ServicePath),
-        {{QStringLiteral("cmd"), QStringLiteral("50003")},
-         {QStringLiteral("memberId"), Session::shared()->memberId()},
-         {QStringLiteral("vin"), record->vin()}},
-        [self, record](bool ok, const Answer& answer) {
+        RentalCommands::rentCar(record->vin()), this,
+        [record](KVRAppointmentMapCell* self, bool ok, const Answer&) {
+            self->m_inFlight = false;
+            self->updateButtons();
+            if (ok && record == self->m_model && record->hasDeadline())
+                self->remainingLabel()->setText(tickText(record->remaining()));
+        },
+        [record](bool ok, const Answer& answer) {
             if (ok) {
                 AlertView::showMessage(kLockOpened);
                 DataService::voiceFromString(kLockOpened);
@@ -165,12 +167,6 @@ void KVRAppointmentMapCell::sendLock() {
                 }
             }
             DataService::alertMessage(answer.value(QStringLiteral("msg")));
-            if (!self)
-                return;
-            self->m_inFlight = false;
-            self->updateButtons();
-            if (ok && record == self->m_model && record->hasDeadline())
-                self->remainingLabel()->setText(tickText(record->remaining()));
         });
 }
 
@@ -179,21 +175,17 @@ void KVRAppointmentMapCell::cancelAction() {
         return;
     m_inFlight = true;
     updateButtons();
-    QPointer<KVRAppointmentMapCell> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("50002")},
-                              {QStringLiteral("scheduleId"), m_model->I_D()}},
-                             [self](bool ok, const Answer& answer) {
-                                 DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                 if (!self)
-                                     return;
-                                 self->m_inFlight = false;
-                                 self->updateButtons();
-                                 if (ok) {
-                                     self->m_timer->stop();
-                                     self->backToRoot();
-                                 }
-                             });
+    DataService::requestData(
+        RentalCommands::cancelCarReservation(m_model->I_D()), this,
+        [](KVRAppointmentMapCell* self, bool ok, const Answer&) {
+            self->m_inFlight = false;
+            self->updateButtons();
+            if (ok) {
+                self->m_timer->stop();
+                self->backToRoot();
+            }
+        },
+        RentalCommands::toastMsg());
 }
 
 } // namespace kvr

@@ -12,6 +12,7 @@
 #include "platform/Widgets.h"
 #include "rental/KVRAppointmentCell.h"
 #include "rental/KVRAppointmentChargeTableViewCell.h"
+#include "rental/RentalCommands.h"
 
 #include <QPointer>
 
@@ -22,9 +23,9 @@ namespace {
 const QString kLockMessage = QStringLiteral("门锁将开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！");
 const QString kDoorMessage = QStringLiteral("桩门将开启，您是否已在桩旁？");
 
-// Sends to the service path; the pile commands have their own senders.
-void post(const Params& params, Completion block) {
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, std::move(block));
+// Sends a built command with a plain completion, as the pile commands send theirs.
+std::function<void(Completion)> sending(Command command) {
+    return [command = std::move(command)](Completion block) { DataService::requestData(command, std::move(block)); };
 }
 
 } // namespace
@@ -218,11 +219,8 @@ void KVRAppointmentViewController::openLock(const KVRAppointmentModelPtr& record
 }
 
 void KVRAppointmentViewController::sendLock(const KVRAppointmentModelPtr& record) {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("50003")},
-                        {QStringLiteral("memberId"), Session::shared()->memberId()},
-                        {QStringLiteral("vin"), record->vin()}};
     send(
-        record, [params](Completion block) { post(params, std::move(block)); },
+        record, sending(RentalCommands::rentCar(record->vin())),
         [](KVRAppointmentViewController*, const KVRAppointmentModelPtr& current) {
             // A window already running keeps its end.
             if (!current->isLockOpened())
@@ -257,13 +255,8 @@ void KVRAppointmentViewController::cancelReservation(const KVRAppointmentModelPt
     const QString id = record->I_D();
     send(
         record,
-        [id, pile = record->isPile()](Completion block) {
-            if (pile)
-                PileCommands::cancelPile(id, std::move(block));
-            else
-                post({{QStringLiteral("cmd"), QStringLiteral("50002")}, {QStringLiteral("scheduleId"), id}},
-                     std::move(block));
-        },
+        record->isPile() ? std::function<void(Completion)>([id](Completion block) { PileCommands::cancelPile(id, std::move(block)); })
+                         : sending(RentalCommands::cancelCarReservation(id)),
         [](KVRAppointmentViewController* self, const KVRAppointmentModelPtr& current) { self->remove(current); });
 }
 
@@ -275,16 +268,16 @@ void KVRAppointmentViewController::send(const KVRAppointmentModelPtr& record, co
     const QString key = keyOf(*record);
     m_inFlight.insert(key);
     showRows();
-    QPointer<KVRAppointmentViewController> self = this;
-    request([self, record, key, done](bool ok, const Answer& answer) {
-        DataService::alertMessage(answer.value(QStringLiteral("msg")));
-        if (!self)
-            return;
-        self->m_inFlight.remove(key);
-        if (const KVRAppointmentModelPtr current = self->current(record); ok && current)
-            done(self, current);
-        self->showRows();
-    });
+    request(ownedPart<KVRAppointmentViewController>(
+        {this, {}},
+        OwnedCompletion<KVRAppointmentViewController>(
+            [record, key, done](KVRAppointmentViewController* self, bool ok, const Answer&) {
+                self->m_inFlight.remove(key);
+                if (const KVRAppointmentModelPtr current = self->current(record); ok && current)
+                    done(self, current);
+                self->showRows();
+            }),
+        RentalCommands::toastMsg()));
 }
 
 int KVRAppointmentViewController::numberOfRows(TableView*, int section) {

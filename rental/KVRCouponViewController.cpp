@@ -1,13 +1,12 @@
 #include "rental/KVRCouponViewController.h"
 
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
 #include "platform/RefreshControl.h"
 #include "platform/Widgets.h"
 #include "rental/KVRCouponTableViewCell.h"
+#include "rental/RentalCommands.h"
 
 #include <QLabel>
-#include <QPointer>
 
 namespace kvr {
 
@@ -47,29 +46,20 @@ void KVRCouponViewController::layoutSubviews() {
 }
 
 void KVRCouponViewController::_loadData() {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("20010")},
-                        {QStringLiteral("paging"), QStringLiteral("2")},
-                        {QStringLiteral("type"), QStringLiteral("0")},
-                        {QStringLiteral("memberID"), Session::shared()->memberId()}};
-    const quint64 request = ++m_latest;
-    QPointer<KVRCouponViewController> self = this;
     DataService::requestList<KVRCouponModel>(
-        DataService::urlFor(DataService::ServicePath), params,
-        [self, request](bool ok, const Answer& head, std::vector<KVRCouponModel> records) {
-            if (!self || request != self->m_latest)
-                return;
+        RentalCommands::coupons(), keyed(this, QStringLiteral("refresh")),
+        [](KVRCouponViewController* self, bool ok, const Answer& head, std::vector<KVRCouponModel> records) {
             self->m_header->endRefreshing();
-            if (!ok) {
-                DataService::alertMessage(head.value(QStringLiteral("msg")));
+            if (!ok)
                 return;
-            }
             // An empty list clears the rows, so no voucher shows beside the notice.
             self->m_dataList.clear();
             for (KVRCouponModel& r : records)
                 self->m_dataList.append(std::make_shared<KVRCouponModel>(std::move(r)));
             self->m_lable->setVisible(self->m_dataList.isEmpty());
             self->m_listView->reloadData();
-        });
+        },
+        RentalCommands::toastFailure());
 }
 
 TableViewCell* KVRCouponViewController::cellForRow(TableView* table, IndexPath index) {

@@ -35,7 +35,6 @@ protected:
 
 private:
     QList<KVRCouponModelPtr> m_dataList;
-    quint64 m_latest = 0;
     TableView* m_listView = nullptr;
     RefreshHeader* m_header = nullptr;
     QLabel* m_lable = nullptr;

@@ -3,7 +3,7 @@
 #include "app/core/Numbers.h"
 #include "platform/Images.h"
 #include "platform/Widgets.h"
-#include "rental/KVRDoorCommand.h"
+#include "rental/CarDoors.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -120,7 +120,7 @@ void KVRMyCarCell::setMyCarModel(const KVRMyCarModelPtr& record, bool busy) {
     m_range->setText(record ? QStringLiteral("可续航：%1km").arg(rangeText(r.currentMileage())) : QString());
     m_start->setText(record ? QStringLiteral("开始时间：%1").arg(r.startTime()) : QString());
     const bool usable = record && !r.rentNum().isEmpty() && !busy;
-    const bool closed = KVRDoorCommand::doorsClosed(r.rentNum());
+    const bool closed = CarDoors::doorsClosed(r.rentNum());
     m_close->setEnabled(usable && !closed);
     m_open->setEnabled(usable && closed);
     m_repay->setEnabled(usable);

@@ -12,6 +12,7 @@ QVariant* KVRMyCarModel::slotFor(const QString& key) {
         {"rentNum", &KVRMyCarModel::m_rentNum},
         {"startStation", &KVRMyCarModel::m_startStation},
         {"startTime", &KVRMyCarModel::m_startTime},
+        {"vin", &KVRMyCarModel::m_vin},
     };
     return table.find(this, key);
 }

@@ -22,6 +22,7 @@ protected:
     KVR_PROPERTY(rentNum, RentNum)
     KVR_PROPERTY(startStation, StartStation)
     KVR_PROPERTY(startTime, StartTime)
+    KVR_PROPERTY(vin, Vin)
 };
 
 using KVRMyCarModelPtr = std::shared_ptr<KVRMyCarModel>;

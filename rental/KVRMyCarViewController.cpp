@@ -1,11 +1,11 @@
 #include "rental/KVRMyCarViewController.h"
 
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
 #include "platform/AlertView.h"
 #include "platform/Widgets.h"
-#include "rental/KVRDoorCommand.h"
+#include "rental/CarDoors.h"
 #include "rental/KVRMyCarCell.h"
+#include "rental/RentalCommands.h"
 
 #include <QPointer>
 
@@ -93,13 +93,9 @@ void KVRMyCarViewController::openAndCloseCarDoor(const KVRMyCarModelPtr& record,
     const QString rentNum = record ? record->rentNum() : QString();
     if (!begin(rentNum))
         return;
-    QPointer<KVRMyCarViewController> self = this;
     // The flag and the alert are the command's own; the rows are drawn
     // again from the flags while the screen exists.
-    KVRDoorCommand::send(rentNum, close, [self, rentNum](bool) {
-        if (self)
-            self->finish(rentNum);
-    });
+    CarDoors::send(rentNum, close, this, [rentNum](KVRMyCarViewController* self) { self->finish(rentNum); });
 }
 
 void KVRMyCarViewController::repayCar(const KVRMyCarModelPtr& record) {
@@ -121,27 +117,23 @@ void KVRMyCarViewController::returnCar(const KVRMyCarModelPtr& record) {
     const QString rentNum = record->rentNum();
     if (!begin(rentNum))
         return;
-    QPointer<KVRMyCarViewController> self = this;
     const SharedListPtr<KVRMyCarModel> list = m_myCarList;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("50007")},
-                              {QStringLiteral("memberId"), Session::shared()->memberId()},
-                              {QStringLiteral("rentNum"), rentNum}},
-                             [self, list, rentNum](bool ok, const Answer& answer) {
-                                 if (self)
-                                     self->finish(rentNum);
-                                 if (!ok) {
-                                     AlertView::showMessage(answer.value(QStringLiteral("msg")).toString());
-                                     DataService::voiceFromString(QStringLiteral("环车失败"));
-                                     return;
-                                 }
-                                 QList<KVRMyCarModelPtr> rest = list->records();
-                                 const qsizetype before = rest.size();
-                                 rest.removeIf([&](const KVRMyCarModelPtr& r) { return r->rentNum() == rentNum; });
-                                 if (rest.size() != before)
-                                     list->refill(std::move(rest));
-                                 DataService::alertMessage(QStringLiteral("还车成功"));
-                             });
+    DataService::requestData(
+        RentalCommands::returnCar(rentNum), this,
+        [rentNum](KVRMyCarViewController* self, bool, const Answer&) { self->finish(rentNum); },
+        [list, rentNum](bool ok, const Answer& answer) {
+            if (!ok) {
+                AlertView::showMessage(answer.value(QStringLiteral("msg")).toString());
+                DataService::voiceFromString(QStringLiteral("环车失败"));
+                return;
+            }
+            QList<KVRMyCarModelPtr> rest = list->records();
+            const qsizetype before = rest.size();
+            rest.removeIf([&](const KVRMyCarModelPtr& r) { return r->rentNum() == rentNum; });
+            if (rest.size() != before)
+                list->refill(std::move(rest));
+            DataService::alertMessage(QStringLiteral("还车成功"));
+        });
 }
 
 } // namespace kvr

@@ -10,9 +10,9 @@
 #include "platform/Widgets.h"
 #include "rental/KVRRecordListViews.h"
 #include "rental/KVRRentOrderDetailsViewController.h"
+#include "rental/RentalCommands.h"
 
 #include <QLocale>
-#include <QPointer>
 
 namespace kvr {
 
@@ -89,28 +89,23 @@ void KVRRentCarRecordViewController::layoutSubviews() {
 }
 
 void KVRRentCarRecordViewController::_loadData(const QString& startTime, const QString& endTime, int forCount) {
-    QPointer<KVRRentCarRecordViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("60002")},
-                              {QStringLiteral("paging"), QStringLiteral("2")},
-                              {QStringLiteral("startTime"), startTime},
-                              {QStringLiteral("endTime"), endTime}},
-                             [self, forCount](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 if (self)
-                                     self->recordsAnswered(forCount, answer);
-                             });
+    DataService::requestList<KVRRentCarRecordModel>(
+        RentalCommands::rentalRecords(startTime, endTime), this,
+        [forCount](KVRRentCarRecordViewController* self, bool ok, const Answer&,
+                   std::vector<KVRRentCarRecordModel> records) {
+            if (ok)
+                self->recordsAnswered(forCount, std::move(records));
+        },
+        RentalCommands::toastFailure());
 }
 
-void KVRRentCarRecordViewController::recordsAnswered(int forCount, const Answer& answer) {
-    const QVariant list = answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("list"));
-    if (list.typeId() != QMetaType::QVariantList)
+void KVRRentCarRecordViewController::recordsAnswered(int forCount, std::vector<KVRRentCarRecordModel> records) {
+    // No records (an empty list, or none that is a list) leave the tab as it is.
+    if (records.empty())
         return;
     auto& models = forCount == 1 ? m_weekModels : forCount == 2 ? m_monthModels : m_halfYearModels;
-    models.append(recordsOfList<KVRRentCarRecordModel>(answer));
+    for (KVRRentCarRecordModel& r : records)
+        models.append(std::make_shared<KVRRentCarRecordModel>(std::move(r)));
     showRecords();
 }
 

@@ -33,7 +33,7 @@ public:
     void rentNumAction(const QString& rentNum);
     // A successful 60002 answer for tab 1, 2 or 3: its records join that tab
     // and every tab shows its records again.
-    void recordsAnswered(int forCount, const Answer& answer);
+    void recordsAnswered(int forCount, std::vector<KVRRentCarRecordModel> records);
 
 protected:
     void viewDidLoad() override;

@@ -1,7 +1,6 @@
 #include "rental/KVRRentOrderDetailsViewController.h"
 
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
 #include "app/core/Money.h"
 #include "member/KVRAppealViewController.h"
 #include "platform/Images.h"
@@ -11,9 +10,9 @@
 #include "platform/Widgets.h"
 #include "rental/KVRRentCarRecordModel.h"
 #include "rental/KVRValuationViewController.h"
+#include "rental/RentalCommands.h"
 
 #include <QPainter>
-#include <QPointer>
 
 namespace kvr {
 
@@ -132,15 +131,10 @@ void KVRRentOrderDetailsViewController::layoutSubviews() {
 }
 
 void KVRRentOrderDetailsViewController::_loadData() {
-    QPointer<KVRRentOrderDetailsViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("60003")},
-                              {QStringLiteral("memberSysId"), Session::shared()->memberSysId()},
-                              {QStringLiteral("rentNum"), m_rentNum}},
-                             [self](bool ok, const Answer& answer) {
-                                 if (!self || !ok)
-                                     return;
-                                 self->showOrder(KVRRentOrderDetailsModel(answer.value(QStringLiteral("data")).toMap()));
+    DataService::requestData(RentalCommands::rentalOrder(m_rentNum), this,
+                             [](KVRRentOrderDetailsViewController* self, bool ok, const Answer& answer) {
+                                 if (ok)
+                                     self->showOrder(KVRRentOrderDetailsModel(answer.value(QStringLiteral("data")).toMap()));
                              });
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/core/DataService.h"
 #include "platform/Application.h"
-#include "rental/KVRScanCommands.h"
+#include "rental/ScanActions.h"
 #include "rental/ScanCode.h"
 
 namespace kvr {
@@ -18,11 +18,11 @@ void KVRScanViewController::codeRead(const QString& text) {
     const ScanCode code = ScanCode::read(text);
     switch (code.kind) {
     case ScanCode::Car:
-        KVRScanCommands::carCode(text);
+        ScanActions::carCode(text);
         pop();
         return;
     case ScanCode::Pile:
-        KVRScanCommands::onPileCode(code.stationId, code.pileId);
+        ScanActions::onPileCode(code.stationId, code.pileId);
         pop();
         return;
     case ScanCode::Link:

@@ -1,7 +1,6 @@
 #include "rental/KVRValuationViewController.h"
 
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
 #include "platform/AlertView.h"
 #include "platform/StarRatingView.h"
 #include "platform/TextView.h"
@@ -9,6 +8,7 @@
 #include "platform/Window.h"
 #include "platform/Widgets.h"
 #include "rental/RentalComment.h"
+#include "rental/RentalCommands.h"
 
 #include <cmath>
 
@@ -69,11 +69,7 @@ void KVRValuationViewController::submitActin() {
 
 void KVRValuationViewController::_loadValuationData() {
     sendRentalComment(this, m_submitButton,
-                      {{QStringLiteral("souceType"), QStringLiteral("1")},
-                       {QStringLiteral("reViewValue"), m_newScoreStr},
-                       {QStringLiteral("reViewTxt"), m_textView->toPlainText()},
-                       {QStringLiteral("souceNum"), m_rentNum},
-                       {QStringLiteral("memberId"), Session::shared()->memberId()}},
+                      RentalCommands::rateRental(m_rentNum, m_newScoreStr, m_textView->toPlainText()),
                       QStringLiteral("评论成功"), [](const Answer& answer) { return answer.value(QStringLiteral("msg")).toString(); });
 }
 

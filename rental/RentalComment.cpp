@@ -3,33 +3,31 @@
 #include "app/core/KVRBaseViewController.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
-
-#include <QPointer>
+#include "rental/RentalCommands.h"
 
 namespace kvr {
 
+void sendRentalComment(KVRMyBaseViewController* form, Button* submit, const Command& command, const QString& accepted,
+                       RefusalText refused) {
+    submit->setEnabled(false);
+    // The button is the form's own, so it lives as long as the form.
+    DataService::requestData(
+        command, form,
+        [submit](KVRMyBaseViewController* self, bool ok, const Answer&) {
+            if (!ok) {
+                submit->setEnabled(true);
+                return;
+            }
+            NavigationController* nav = self->navigationController();
+            if (nav && nav->topViewController() == self)
+                nav->popViewController(true);
+        },
+        [accepted, refused](bool ok, const Answer& answer) { DataService::alertMessage(ok ? accepted : refused(answer)); });
+}
+
 void sendRentalComment(KVRMyBaseViewController* form, Button* submit, const Params& keys, const QString& accepted,
                        RefusalText refused) {
-    Params params = keys;
-    params.insert(QStringLiteral("cmd"), QStringLiteral("70004"));
-    submit->setEnabled(false);
-    QPointer<KVRMyBaseViewController> self = form;
-    QPointer<Button> button = submit;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, button, accepted, refused](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(refused(answer));
-                                     if (button)
-                                         button->setEnabled(true);
-                                     return;
-                                 }
-                                 DataService::alertMessage(accepted);
-                                 if (!self)
-                                     return;
-                                 NavigationController* nav = self->navigationController();
-                                 if (nav && nav->topViewController() == self.data())
-                                     nav->popViewController(true);
-                             });
+    sendRentalComment(form, submit, RentalCommands::comment(keys), accepted, std::move(refused));
 }
 
 } // namespace kvr

@@ -157,14 +157,12 @@ void KVRScanBaseViewController::pictureAction() {
     if (m_scanned || m_picker)
         return;
     m_picker = new PhotoPicker(this, this);
-    QPointer<KVRScanBaseViewController> self = this;
-    connect(m_picker, &PhotoPicker::finished, this, [self](const QList<PhotoItem>& items) {
-        if (!self)
-            return;
+    // The screen is the connection's context: a picker outliving it reports to nobody.
+    connect(m_picker, &PhotoPicker::finished, this, [this](const QList<PhotoItem>& items) {
         // Another picture may be chosen at once, before this picker is gone.
-        if (self->m_picker)
-            self->m_picker->deleteLater();
-        self->m_picker.clear();
+        if (m_picker)
+            m_picker->deleteLater();
+        m_picker.clear();
         if (items.isEmpty())
             return;
         const QString text = QrCode::decode(items.first().fullResolutionImage);
@@ -172,7 +170,7 @@ void KVRScanBaseViewController::pictureAction() {
             DataService::alertMessage(QStringLiteral("未识别到二维码"));
             return;
         }
-        self->scanDecision(text);
+        scanDecision(text);
     });
     m_picker->openLibrary();
 }

@@ -490,5 +490,36 @@ TEST_F(AccountTest, AResultAfterTheScreenLeftTouchesNothing) {
     EXPECT_EQ(fake.commands("20002").size(), reads);
 }
 
+TEST_F(AccountTest, OrderAnswersAfterTheScreenLeftOnlyToastARefusal) {
+    struct Case {
+        const char* name;
+        const char* cmd;
+        Reply answer;
+        QStringList toasts;
+    };
+    const QList<Case> cases = {
+        {"refused", "20003", Reply::fail("账户异常"), {"账户异常"}},
+        {"accepted", "20007", cardOrder("T9"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.queueCmd(c.cmd, Reply(c.answer).held("order"));
+        open();
+        const int sent = int(fake.commands(c.cmd).size());
+        ASSERT_TRUE(click(QString(c.cmd) == "20003" ? payBut() : cardBut()));
+        ASSERT_TRUE(waitForCommand(c.cmd, sent + 1));
+        QPointer<KVRAccountViewController> gone = account;
+        nav->popViewController(false);
+        ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+        clearToasts();
+        pages.clear();
+        fake.release("order");
+        processEvents(100);
+        settle();
+        EXPECT_EQ(toasts(), c.toasts);
+        EXPECT_TRUE(pages.taken().isEmpty()) << "no checkout opens for a screen that is gone";
+    }
+}
+
 } // namespace
 
