@@ -100,12 +100,13 @@ void BM_RecordsAnswerToFirstFrame(benchmark::State& state) {
         state.PauseTiming();
         auto screen = openScreen<KVRRentCarRecordViewController>();
         state.ResumeTiming();
-        QVariant answer;
-        if (!AnswerReader::read(body, &answer)) {
+        QVariantMap head;
+        std::vector<KVRRentCarRecordModel> records;
+        if (!AnswerReader::readList(body, &head, &records)) {
             state.SkipWithError("the answer does not read");
             return;
         }
-        screen->recordsAnswered(1, answer.toMap());
+        screen->recordsAnswered(1, std::move(records));
         paint(screen.get(), &frame);
         state.PauseTiming();
         live = screen->weekView()->visibleCells().size();
@@ -119,7 +120,10 @@ BENCHMARK(BM_RecordsAnswerToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_RecordsScrollFrame(benchmark::State& state) {
     auto screen = openScreen<KVRRentCarRecordViewController>();
-    screen->recordsAnswered(1, rentals(2000));
+    QVariantMap head;
+    std::vector<KVRRentCarRecordModel> records;
+    AnswerReader::readList(QJsonDocument::fromVariant(rentals(2000)).toJson(QJsonDocument::Compact), &head, &records);
+    screen->recordsAnswered(1, std::move(records));
     scrollFrames(state, screen.get(), screen->weekView());
 }
 BENCHMARK(BM_RecordsScrollFrame)->Unit(benchmark::kMillisecond);
