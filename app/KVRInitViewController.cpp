@@ -61,11 +61,9 @@ void KVRInitViewController::viewDidAppear(bool animated) {
 
 void KVRInitViewController::_loadAppVersionData() {
     m_waiting = Waiting::Version;
-    QPointer<KVRInitViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("30001")}, {QStringLiteral("apkType"), QStringLiteral("3")}},
-                             [self](bool ok, const Answer& answer) {
-                                 if (!self || self->m_waiting != Waiting::Version)
+    DataService::requestData(DataService::versionCheck(), this,
+                             [](KVRInitViewController* self, bool ok, const Answer& answer) {
+                                 if (self->m_waiting != Waiting::Version)
                                      return;
                                  self->m_waiting = Waiting::Nothing;
                                  const QVariantMap data = answer.value(QStringLiteral("data")).toMap();
@@ -150,9 +148,8 @@ void KVRInitViewController::_initRootCtrl() {
             showLoginStack();
             return;
         }
-        QPointer<KVRInitViewController> self = this;
-        DataService::loginWithName(r.account, r.password, [self](bool ok) {
-            if (!self || self->m_waiting != Waiting::Login)
+        DataService::loginWithName(r.account, r.password, this, [](KVRInitViewController* self, bool ok) {
+            if (self->m_waiting != Waiting::Login)
                 return;
             self->m_waiting = Waiting::Nothing;
             if (!ok) {

@@ -35,15 +35,13 @@ void toastAnswerMessage(bool ok, const Answer& answer) {
     DataService::alertMessage(msg);
 }
 
-void sendCheckCode(const QString& mobile, bool isRegister, Completion block) {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("10007")},
-                        {QStringLiteral("mobile"), mobile},
-                        {QStringLiteral("isRegister"), isRegister ? QStringLiteral("1") : QStringLiteral("0")}};
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, std::move(block));
-}
-
-bool isCodeSent(bool ok, const Answer& answer) {
-    return ok && DataService::integerValue(answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("code"))) == 1;
+Completion toastOutcome(const QString& doneText) {
+    return [doneText](bool ok, const Answer& answer) {
+        if (!ok)
+            DataService::alertMessage(answer.value(QStringLiteral("msg")));
+        else if (!doneText.isEmpty())
+            DataService::alertMessage(doneText);
+    };
 }
 
 SmsCodeCountdown::SmsCodeCountdown(int* counter, Button* codeBut, QLabel* codeLabel, QObject* parent)

@@ -20,12 +20,9 @@ bool isMobileNumber(const QString& text);
 // Shows the message of a command's answer: always for a failure (a missing
 // message reads "网络错误"), for a success only when the server sent one.
 void toastAnswerMessage(bool ok, const Answer& answer);
-
-// Asks the server to send an SMS code to mobile (command 10007); isRegister
-// says whether the number is about to be registered.
-void sendCheckCode(const QString& mobile, bool isRegister, Completion block);
-// Whether the answer to sendCheckCode says that a code is on its way.
-bool isCodeSent(bool ok, const Answer& answer);
+// What a form's command shows whether or not its screen is still there: a
+// failure's message (a missing one reads "网络错误"), else doneText if any.
+Completion toastOutcome(const QString& doneText = {});
 
 // The wait before another SMS code may be asked for: one step a second,
 // 60 steps. The counter belongs to the screen class (one per class), so the

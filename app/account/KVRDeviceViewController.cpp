@@ -1,10 +1,10 @@
 #include "app/account/KVRDeviceViewController.h"
 
-#include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
+#include "app/account/AccountCommands.h"
 #include "app/account/KVRAccountSupport.h"
 #include "platform/AlertView.h"
-#include "platform/Device.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
 
@@ -59,14 +59,15 @@ void KVRDeviceViewController::checkCodeAtion() {
 }
 
 void KVRDeviceViewController::_loadCheckCode() {
-    QPointer<KVRDeviceViewController> self = this;
-    requestCode(m_phoneNO, false, [self](bool, const Answer&) {
-        // Back to the empty session only while this screen is still open, and
-        // never over a real session that a login made in the meantime.
-        AppDelegate* app = AppDelegate::shared();
-        if (self && !app->userSession())
-            app->session()->beginDeviceBinding();
-    });
+    requestCode(m_phoneNO, false);
+}
+
+void KVRDeviceViewController::codeAnswered() {
+    // Back to the empty session only while this screen is still open, and
+    // never over a real session that a login made in the meantime.
+    Session* session = Session::shared();
+    if (!session->data())
+        session->beginDeviceBinding();
 }
 
 void KVRDeviceViewController::nextAction() {
@@ -79,19 +80,16 @@ void KVRDeviceViewController::nextAction() {
 
 void KVRDeviceViewController::_resetDevice() {
     Session::shared()->clear();
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("10008")},
-                        {QStringLiteral("mobile"), m_phoneNO},
-                        {QStringLiteral("code"), m_codeTF->text()},
-                        {QStringLiteral("deviceCode"), Device::deviceCode()}};
-    QPointer<KVRDeviceViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, [self](bool ok, const Answer& answer) {
-        if (ok && self) {
+    DataService::requestData(
+        AccountCommands::checkCode(m_phoneNO, m_codeTF->text()), this,
+        [](KVRDeviceViewController* self, bool ok, const Answer&) {
+            if (!ok)
+                return;
             self->m_codeBut->setEnabled(false);
             if (NavigationController* nav = self->navigationController())
                 nav->popToRootViewController(true);
-        }
-        toastAnswerMessage(ok, answer);
-    });
+        },
+        toastAnswerMessage);
 }
 
 void KVRDeviceViewController::backAction() {

@@ -28,6 +28,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void codeAnswered() override;
 
 private:
     void _loadCheckCode();

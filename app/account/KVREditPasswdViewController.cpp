@@ -1,7 +1,8 @@
 #include "app/account/KVREditPasswdViewController.h"
 
-#include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
+#include "app/core/Session.h"
+#include "app/account/AccountCommands.h"
 #include "platform/AlertView.h"
 #include "platform/KeychainItem.h"
 #include "platform/UserDefaults.h"
@@ -80,10 +81,7 @@ void KVREditPasswdViewController::submitAction() {
 
 void KVREditPasswdViewController::_loadResetPassword() {
     const QString newPassword = m_newPwdTF->text();
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("10010")},
-                        {QStringLiteral("newPassword"), newPassword},
-                        {QStringLiteral("oldPassword"), m_pwdTF->text()}};
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, [newPassword](bool ok, const Answer& answer) {
+    DataService::requestData(AccountCommands::changePassword(m_pwdTF->text(), newPassword), [newPassword](bool ok, const Answer& answer) {
         if (!ok) {
             DataService::alertMessage(answer.value(QStringLiteral("msg")));
             return;

@@ -95,7 +95,7 @@ void KVRLoginViewController::layoutSubviews() {
 }
 
 void KVRLoginViewController::setChecked(bool on) {
-    m_checkShow = on;
+    *m_checkShow = on;
     m_remembBut->setImageName(on ? QStringLiteral("Sign_checkbox_down") : QStringLiteral("Sign_checkbox_nor"));
     m_delegate->isRecordPassword = on;
 }
@@ -113,13 +113,10 @@ void KVRLoginViewController::longinAction() {
 void KVRLoginViewController::_loadData() {
     const QString name = m_userNameTF->text();
     const QString password = m_pwdTF->text();
-    QPointer<KVRLoginViewController> self = this;
-    const bool ticked = m_checkShow;
     // The session bookkeeping happens even when this screen is gone by then.
-    DataService::requestLogin(name, password, [self, ticked] { return self ? self->m_checkShow : ticked; },
-                              [self](bool ok, const Answer& answer) {
-                                  if (self)
-                                      self->loginAnswered(ok, answer);
+    DataService::requestLogin(name, password, [ticked = m_checkShow] { return *ticked; }, this,
+                              [](KVRLoginViewController* self, bool ok, const Answer& answer) {
+                                  self->loginAnswered(ok, answer);
                               });
 }
 
@@ -144,7 +141,7 @@ void KVRLoginViewController::loginAnswered(bool ok, const QVariantMap& answer) {
 
 void KVRLoginViewController::remembButAction() {
     m_memberActed = true;
-    const bool on = !m_checkShow;
+    const bool on = !*m_checkShow;
     setChecked(on);
     if (!on)
         KeychainItem::reset();

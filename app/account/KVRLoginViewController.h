@@ -1,6 +1,8 @@
 #pragma once
 #include "app/core/KVRBaseViewController.h"
 
+#include <memory>
+
 namespace kvr {
 
 class AppDelegate;
@@ -17,7 +19,7 @@ public:
     TextField* userNameTF() const { return m_userNameTF; }
     TextField* pwdTF() const { return m_pwdTF; }
     Button* remembBut() const { return m_remembBut; }
-    bool checkShow() const { return m_checkShow; }
+    bool checkShow() const { return *m_checkShow; }
 
     void registerAction();
     void longinAction();
@@ -33,7 +35,8 @@ private:
     void loginAnswered(bool ok, const QVariantMap& answer);
     void setChecked(bool on);
 
-    bool m_checkShow = false;
+    // Shared with a login on its way, which reads the box as it was last left.
+    std::shared_ptr<bool> m_checkShow = std::make_shared<bool>(false);
     bool m_memberActed = false;   // typed in a field or pressed the tick box
     Button* m_remembBut = nullptr;
     AppDelegate* m_delegate = nullptr;

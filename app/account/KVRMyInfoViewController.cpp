@@ -4,7 +4,7 @@
 #include "app/account/KVRUserNameViewController.h"
 #include "app/account/KVRSetUpLoadViewController.h"
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
+#include "app/account/AccountCommands.h"
 #include "app/core/KVRRowButton.h"
 #include "member/KVRMySettingViewController.h"
 #include "platform/Images.h"
@@ -60,10 +60,10 @@ void KVRMyInfoViewController::viewDidLoad() {
     setBackgroundColor(m_scroll->viewport(), Colors::background());
     buildRows();
     _loadPassword();
-    QPointer<KVRMyInfoViewController> self = this;
     DataService::getUserHeadImage(
-        [self](const QImage& img) {
-            if (self && !img.isNull())
+        this,
+        [](KVRMyInfoViewController* self, const QImage& img) {
+            if (!img.isNull())
                 self->headImageView()->setImage(QPixmap::fromImage(img));
         },
         false);
@@ -156,14 +156,10 @@ QString KVRMyInfoViewController::rowText(int tag) const {
 }
 
 void KVRMyInfoViewController::_loadPassword() {
-    QPointer<KVRMyInfoViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("20009")},
-                              {QStringLiteral("memberId"), Session::shared()->memberId()}},
-                             [self](bool ok, const Answer& answer) {
-                                 if (!self || !ok)
-                                     return;
-                                 self->setRowText(105, answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("pin")).toString());
+    DataService::requestData(AccountCommands::rentalPin(), this,
+                             [](KVRMyInfoViewController* self, bool ok, const Answer& answer) {
+                                 if (ok)
+                                     self->setRowText(105, AccountCommands::pin(answer));
                              });
 }
 
@@ -249,23 +245,25 @@ void KVRMyInfoViewController::uploadPhoto(const PhotoItem& item) {
     QPointer<KVRMySettingViewController> meTab;
     if (NavigationController* nav = navigationController())
         meTab = qobject_cast<KVRMySettingViewController*>(nav->viewControllers().value(0));
-    QPointer<KVRMyInfoViewController> self = this;
     const QPixmap thumbnail = QPixmap::fromImage(item.thumbnail);
-    DataService::uploadFiles({{QStringLiteral("imgPhoto"), Images::jpegData(scaled, kPhotoQuality)}},
-                             DataService::urlFor(DataService::UploadPhotoPath),
-                             [self, meTab, thumbnail](bool ok, const Answer&) {
-                                 if (!ok)
-                                     return;
-                                 if (self)
-                                     self->headImageView()->setImage(thumbnail);
-                                 DataService::getUserHeadImage(
-                                     [meTab](const QImage& img) {
-                                         if (!meTab || img.isNull())
-                                             return;
-                                         meTab->topBut()->setImage(QPixmap::fromImage(img));
-                                     },
-                                     true);
-                             });
+    DataService::uploadFiles(
+        {{QStringLiteral("imgPhoto"), Images::jpegData(scaled, kPhotoQuality)}},
+        DataService::urlFor(DataService::UploadPhotoPath), this,
+        [thumbnail](KVRMyInfoViewController* self, bool ok, const Answer&) {
+            if (ok)
+                self->headImageView()->setImage(thumbnail);
+        },
+        [meTab](bool ok, const Answer&) {
+            if (!ok)
+                return;
+            DataService::getUserHeadImage(
+                meTab.data(),
+                [](KVRMySettingViewController* me, const QImage& img) {
+                    if (!img.isNull())
+                        me->topBut()->setImage(QPixmap::fromImage(img));
+                },
+                true);
+        });
 }
 
 } // namespace kvr

@@ -1,8 +1,9 @@
 #include "app/account/KVRNameEditorViewController.h"
 
 #include "app/account/KVRMyInfoViewController.h"
+#include "app/account/AccountCommands.h"
+#include "app/account/KVRAccountSupport.h"
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
 #include "platform/AlertView.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
@@ -65,29 +66,23 @@ void KVRNameEditorViewController::submitAction() {
 
 void KVRNameEditorViewController::_loadResetNickName() {
     const QString name = m_nicknameTF->text();
-    const QVariantMap member{{QLatin1String(m_kind.key), name},
-                             {QStringLiteral("memberSysId"), Session::shared()->memberSysId()}};
     // One change at a time: a second tap would send the name again.
     m_submitBut->setEnabled(false);
-    QPointer<KVRNameEditorViewController> self = this;
     QPointer<KVRMyInfoViewController> profile = m_infoScreen;
     const Kind kind = m_kind;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("10006")}, {QStringLiteral("member"), member}},
-                             [self, profile, kind, name](bool ok, const Answer& answer) {
-                                 if (self)
-                                     self->m_submitBut->setEnabled(true);
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 if (profile)
-                                     profile->setRowText(kind.row, name);
-                                 DataService::alertMessage(QString::fromUtf8(kind.doneToast));
-                                 NavigationController* nav = self ? self->navigationController() : nullptr;
-                                 if (nav && nav->topViewController() == self)
-                                     nav->popViewController(true);
-                             });
+    DataService::requestData(
+        AccountCommands::changeMember(QLatin1String(kind.key), name), this,
+        [](KVRNameEditorViewController* self, bool ok, const Answer&) {
+            self->m_submitBut->setEnabled(true);
+            NavigationController* nav = self->navigationController();
+            if (ok && nav && nav->topViewController() == self)
+                nav->popViewController(true);
+        },
+        [profile, kind, name, toast = toastOutcome(QString::fromUtf8(kind.doneToast))](bool ok, const Answer& answer) {
+            if (ok && profile)
+                profile->setRowText(kind.row, name);
+            toast(ok, answer);
+        });
 }
 
 } // namespace kvr

@@ -1,10 +1,10 @@
 #include "app/account/KVRPhoneNORegisterViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/account/AccountCommands.h"
 #include "app/account/KVRAccountSupport.h"
 #include "app/account/KVRUserInfoViewController.h"
 #include "platform/AlertView.h"
-#include "platform/Device.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
 
@@ -68,27 +68,18 @@ void KVRPhoneNORegisterViewController::submitAction() {
 void KVRPhoneNORegisterViewController::_loadData() {
     const QString phone = m_userNameTF->text();
     const QString password = m_pwdTF->text();
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("10002")},
-                        {QStringLiteral("mobile"), phone},
-                        {QStringLiteral("code"), m_codeTF->text()},
-                        {QStringLiteral("password"), password},
-                        {QStringLiteral("deviceCode"), Device::deviceCode()}};
-    QPointer<KVRPhoneNORegisterViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, phone, password](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 DataService::alertMessage(QStringLiteral("注册成功"));
-                                 if (!self || !self->navigationController())
-                                     return;
-                                 auto* next = new KVRUserInfoViewController;
-                                 next->setUserName(phone);
-                                 next->setPassword(password);
-                                 // Pushing makes this screen disappear, which ends the countdown.
-                                 self->navigationController()->pushViewController(next, true);
-                             });
+    DataService::requestData(
+        AccountCommands::registerMember(phone, m_codeTF->text(), password), this,
+        [phone, password](KVRPhoneNORegisterViewController* self, bool ok, const Answer&) {
+            if (!ok || !self->navigationController())
+                return;
+            auto* next = new KVRUserInfoViewController;
+            next->setUserName(phone);
+            next->setPassword(password);
+            // Pushing makes this screen disappear, which ends the countdown.
+            self->navigationController()->pushViewController(next, true);
+        },
+        toastOutcome(QStringLiteral("注册成功")));
 }
 
 } // namespace kvr

@@ -1,6 +1,7 @@
 #include "app/account/KVRResetPwdViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/account/AccountCommands.h"
 #include "app/account/KVRAccountSupport.h"
 #include "app/account/KVRLoginViewController.h"
 #include "platform/AlertView.h"
@@ -61,32 +62,24 @@ void KVRResetPwdViewController::submitAction() {
 void KVRResetPwdViewController::_loadData() {
     const QString phone = m_phoneNO;
     const QString password = m_pwdTF->text();
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("10011")},
-                        {QStringLiteral("mobile"), phone},
-                        {QStringLiteral("password"), password},
-                        {QStringLiteral("code"), m_codeStr}};
-    QPointer<KVRResetPwdViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, phone, password](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 DataService::alertMessage(QStringLiteral("修改成功，请重新登录"));
-                                 if (!self)
-                                     return;
-                                 NavigationController* nav = self->navigationController();
-                                 QPointer<KVRLoginViewController> login =
-                                     nav ? qobject_cast<KVRLoginViewController*>(nav->rootViewController()) : nullptr;
-                                 // The remembered login of this number must not keep the old password,
-                                 // nor the login screen that was filled from it.
-                                 KeychainItem::updatePassword(phone, password, [phone, password, login](bool changed) {
-                                     if (changed && login && login->userNameTF()->text() == phone)
-                                         login->pwdTF()->setText(password);
-                                 });
-                                 if (nav)
-                                     nav->popToRootViewController(true);
-                             });
+    DataService::requestData(
+        AccountCommands::resetPassword(phone, password, m_codeStr), this,
+        [phone, password](KVRResetPwdViewController* self, bool ok, const Answer&) {
+            if (!ok)
+                return;
+            NavigationController* nav = self->navigationController();
+            QPointer<KVRLoginViewController> login =
+                nav ? qobject_cast<KVRLoginViewController*>(nav->rootViewController()) : nullptr;
+            // The remembered login of this number must not keep the old password,
+            // nor the login screen that was filled from it.
+            KeychainItem::updatePassword(phone, password, [phone, password, login](bool changed) {
+                if (changed && login && login->userNameTF()->text() == phone)
+                    login->pwdTF()->setText(password);
+            });
+            if (nav)
+                nav->popToRootViewController(true);
+        },
+        toastOutcome(QStringLiteral("修改成功，请重新登录")));
 }
 
 } // namespace kvr

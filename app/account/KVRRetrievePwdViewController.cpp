@@ -1,10 +1,10 @@
 #include "app/account/KVRRetrievePwdViewController.h"
 
 #include "app/core/DataService.h"
+#include "app/account/AccountCommands.h"
 #include "app/account/KVRAccountSupport.h"
 #include "app/account/KVRResetPwdViewController.h"
 #include "platform/AlertView.h"
-#include "platform/Device.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
 
@@ -60,24 +60,17 @@ void KVRRetrievePwdViewController::nextAction() {
 void KVRRetrievePwdViewController::checkCode() {
     const QString phone = m_userNameTF->text();
     const QString code = m_codeTF->text();
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("10008")},
-                        {QStringLiteral("mobile"), phone},
-                        {QStringLiteral("code"), code},
-                        {QStringLiteral("deviceCode"), Device::deviceCode()}};
-    QPointer<KVRRetrievePwdViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, phone, code](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 if (!self || !self->navigationController())
-                                     return;
-                                 auto* reset = new KVRResetPwdViewController;
-                                 reset->setPhoneNO(phone);
-                                 reset->setCodeStr(code);
-                                 self->navigationController()->pushViewController(reset, true);
-                             });
+    DataService::requestData(
+        AccountCommands::checkCode(phone, code), this,
+        [phone, code](KVRRetrievePwdViewController* self, bool ok, const Answer&) {
+            if (!ok || !self->navigationController())
+                return;
+            auto* reset = new KVRResetPwdViewController;
+            reset->setPhoneNO(phone);
+            reset->setCodeStr(code);
+            self->navigationController()->pushViewController(reset, true);
+        },
+        toastOutcome());
 }
 
 } // namespace kvr

@@ -33,16 +33,17 @@ QImage KVRSetUpLoadViewController::drivImg() const { return m_form ? m_form->dri
 void KVRSetUpLoadViewController::uploadAction() {
     if (!m_form->checkPictures())
         return;
-    QPointer<KVRSetUpLoadViewController> self = this;
     // A failure shows nothing: the pictures stay for another try.
-    DataService::uploadFiles(m_form->parts(), DataService::urlFor(DataService::UploadPath),
-                             [self](bool ok, const Answer&) {
-                                 if (!ok)
-                                     return;
-                                 DataService::alertMessage(QStringLiteral("上传成功，请等待审核"));
-                                 if (self && self->navigationController())
-                                     self->navigationController()->popViewController(true);
-                             });
+    DataService::uploadFiles(
+        m_form->parts(), DataService::urlFor(DataService::UploadPath), this,
+        [](KVRSetUpLoadViewController* self, bool ok, const Answer&) {
+            if (ok && self->navigationController())
+                self->navigationController()->popViewController(true);
+        },
+        [](bool ok, const Answer&) {
+            if (ok)
+                DataService::alertMessage(QStringLiteral("上传成功，请等待审核"));
+        });
 }
 
 } // namespace kvr

@@ -1,5 +1,6 @@
 #include "app/account/KVRSmsCodeViewController.h"
 
+#include "app/account/AccountCommands.h"
 #include "app/account/KVRAccountSupport.h"
 #include "platform/Widgets.h"
 
@@ -58,17 +59,17 @@ void KVRSmsCodeViewController::timerFireMethod() {
         m_timer->timerFireMethod();
 }
 
-void KVRSmsCodeViewController::requestCode(const QString& mobile, bool isRegister, Completion after) {
-    QPointer<KVRSmsCodeViewController> self = this;
-    sendCheckCode(mobile, isRegister, [self, after](bool ok, const Answer& answer) {
-        if (self && isCodeSent(ok, answer)) {
-            self->m_timer->start();
-            self->m_onGetCode = true;
-        }
-        toastAnswerMessage(ok, answer);
-        if (after)
-            after(ok, answer);
-    });
+void KVRSmsCodeViewController::requestCode(const QString& mobile, bool isRegister) {
+    DataService::requestData(
+        AccountCommands::sendCheckCode(mobile, isRegister), this,
+        [](KVRSmsCodeViewController* self, bool ok, const Answer& answer) {
+            if (AccountCommands::codeSent(ok, answer)) {
+                self->m_timer->start();
+                self->m_onGetCode = true;
+            }
+            self->codeAnswered();
+        },
+        toastAnswerMessage);
 }
 
 } // namespace kvr

@@ -36,9 +36,11 @@ protected:
     // The action button under the panel; ends building the form.
     Button* addActionButton(const QString& objectName, const QString& title);
 
-    // Sends command 10007; a sent code starts the countdown. The answer's
-    // message is toasted; `after` runs last, whatever the outcome.
-    void requestCode(const QString& mobile, bool isRegister, Completion after = {});
+    // Asks for an SMS code; a sent code starts the countdown. The answer's
+    // message is toasted even after the screen has gone.
+    void requestCode(const QString& mobile, bool isRegister);
+    // Runs after each answer to requestCode while the screen is open.
+    virtual void codeAnswered() {}
 
     void viewWillDisappear(bool animated) override;
     void layoutSubviews() override;

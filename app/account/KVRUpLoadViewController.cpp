@@ -35,19 +35,17 @@ QImage KVRUpLoadViewController::drivImg() const { return m_form ? m_form->drivIm
 void KVRUpLoadViewController::uploadAction() {
     if (!m_form->checkPictures())
         return;
-    QPointer<KVRUpLoadViewController> self = this;
-    DataService::uploadFiles(m_form->parts(), DataService::urlFor(DataService::UploadPath),
-                             [self](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 DataService::alertMessage(QStringLiteral("上传成功，请等待审核！"));
-                                 if (self) {
-                                     AppDelegate::shared()->showTabShell();
-                                 }
-                                 toastAnswerMessage(true, answer);
-                             });
+    DataService::uploadFiles(
+        m_form->parts(), DataService::urlFor(DataService::UploadPath), this,
+        [](KVRUpLoadViewController*, bool ok, const Answer&) {
+            if (ok)
+                AppDelegate::shared()->showTabShell();
+        },
+        [toast = toastOutcome(QStringLiteral("上传成功，请等待审核！"))](bool ok, const Answer& answer) {
+            toast(ok, answer);
+            if (ok)
+                toastAnswerMessage(true, answer);
+        });
 }
 
 } // namespace kvr

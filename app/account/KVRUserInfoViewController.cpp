@@ -2,7 +2,7 @@
 
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
+#include "app/account/AccountCommands.h"
 #include "app/account/KVRAccountSupport.h"
 #include "app/account/KVRUpLoadViewController.h"
 #include "platform/NavigationController.h"
@@ -64,18 +64,13 @@ void KVRUserInfoViewController::startLogin(Next queued) {
     m_loggedIn = false;
     m_queued = queued;
     updateButtons();
-    const int generation = ++m_loginGeneration;
-    QPointer<KVRUserInfoViewController> self = this;
-    // The login operation itself shows a failure's message.
-    DataService::loginWithName(m_userName, m_password, [self, generation](bool ok) {
-        if (self)
-            self->loginAnswered(generation, ok);
-    });
+    // The login operation itself shows a failure's message; only the newest
+    // login of this screen counts.
+    DataService::loginWithName(m_userName, m_password, keyed(this, QStringLiteral("login")),
+                               [](KVRUserInfoViewController* self, bool ok) { self->loginAnswered(ok); });
 }
 
-void KVRUserInfoViewController::loginAnswered(int generation, bool ok) {
-    if (generation != m_loginGeneration)
-        return;
+void KVRUserInfoViewController::loginAnswered(bool ok) {
     m_loginRunning = false;
     m_loggedIn = ok;
     const Next next = m_queued;
@@ -128,19 +123,13 @@ void KVRUserInfoViewController::uploadAction() {
 }
 
 void KVRUserInfoViewController::regUserName() {
-    const QVariantMap member{{QStringLiteral("userName"), m_userNameTF->text()},
-                             {QStringLiteral("memberSysId"), Session::shared()->memberSysId()}};
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("10006")}, {QStringLiteral("member"), member}};
-    QPointer<KVRUserInfoViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, [self](bool ok, const Answer& answer) {
-        if (!ok) {
-            DataService::alertMessage(answer.value(QStringLiteral("msg")));
-            return;
-        }
-        if (!self)
-            return;
-        AppDelegate::shared()->showTabShell();
-    });
+    DataService::requestData(
+        AccountCommands::changeMember(QStringLiteral("userName"), m_userNameTF->text()), this,
+        [](KVRUserInfoViewController*, bool ok, const Answer&) {
+            if (ok)
+                AppDelegate::shared()->showTabShell();
+        },
+        toastOutcome());
 }
 
 } // namespace kvr

@@ -35,7 +35,7 @@ private:
     // for a running login and start one when the last one failed.
     void whenLoggedIn(Next next);
     void startLogin(Next queued);
-    void loginAnswered(int generation, bool ok);
+    void loginAnswered(bool ok);
     void perform(Next next);
     void updateButtons();
 
@@ -47,7 +47,6 @@ private:
     Button* m_uploadBut = nullptr;
     bool m_loginRunning = false;
     bool m_loggedIn = false;
-    int m_loginGeneration = 0;
     Next m_queued = Next::Nothing;
 };
 

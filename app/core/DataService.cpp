@@ -496,12 +496,15 @@ void DataService::receiveMessageNotification() {
     Notifications::schedule(body, QVariantMap{{QStringLiteral("aps"), aps}});
 }
 
+Command DataService::versionCheck() {
+    return command("30001", {{QStringLiteral("apkType"), QStringLiteral("3")}});
+}
+
 void DataService::checkUpdateWithBlock(Completion block) {
-    requestData(urlFor(ServicePath), {{QStringLiteral("cmd"), QStringLiteral("30001")}, {QStringLiteral("apkType"), QStringLiteral("3")}},
-                [block](bool, const Answer& answer) {
-                    if (block)
-                        block(integerValue(answer.value(QStringLiteral("state"))) != 0, answer);
-                });
+    requestData(versionCheck(), [block](bool, const Answer& answer) {
+        if (block)
+            block(integerValue(answer.value(QStringLiteral("state"))) != 0, answer);
+    });
 }
 
 int DataService::transfersRunning() {

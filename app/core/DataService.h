@@ -184,7 +184,29 @@ public:
     // count reset and the cached head photo refreshed.
     static void requestLogin(const QString& name, const QString& passwd, std::function<bool()> remember,
                              Completion block);
+    // The same on behalf of a screen: the bookkeeping runs regardless, the
+    // owner's part only while the owner lives.
+    template <class Owner>
+    static void requestLogin(const QString& name, const QString& passwd, std::function<bool()> remember, Owner* owner,
+                             std::type_identity_t<OwnedCompletion<Owner>> block) {
+        requestLogin(name, passwd, std::move(remember),
+                     Completion(ownedPart<Owner>(Asker<Owner>{owner, {}}, std::move(block), {})));
+    }
     static void loginWithName(const QString& name, const QString& passwd, std::function<void(bool)> returnBlock);
+    template <class Owner>
+    static void loginWithName(const QString& name, const QString& passwd, Asker<Owner> asker,
+                              std::type_identity_t<std::function<void(Owner* self, bool ok)>> returnBlock) {
+        auto part = ownedPart<Owner>(std::move(asker),
+                                     OwnedCompletion<Owner>([returnBlock = std::move(returnBlock)](
+                                                                Owner* self, bool ok, const Answer&) { returnBlock(self, ok); }),
+                                     {});
+        loginWithName(name, passwd, [part = std::move(part)](bool ok) { part(ok, {}); });
+    }
+    template <class Owner>
+    static void loginWithName(const QString& name, const QString& passwd, Owner* owner,
+                              std::type_identity_t<std::function<void(Owner* self, bool ok)>> returnBlock) {
+        loginWithName(name, passwd, Asker<Owner>{owner, {}}, std::move(returnBlock));
+    }
     static void logout();
     // Requests sent and not yet answered (or failed).
     static int transfersRunning();
@@ -198,12 +220,28 @@ public:
         uploadFiles(files, url, Completion(ownedPart<Owner>(Asker<Owner>{owner, {}}, std::move(block), std::move(always))));
     }
     static void getUserHeadImage(std::function<void(const QImage&)> block, bool isCleanCache);
+    // The same for an owner: the picture reaches it only while it lives.
+    template <class Owner>
+    static void getUserHeadImage(Owner* owner, std::type_identity_t<std::function<void(Owner* self, const QImage&)>> block,
+                                 bool isCleanCache) {
+        static_assert(std::is_base_of_v<QObject, Owner>, "an owner is a QObject");
+        getUserHeadImage(
+            [owner = QPointer<QObject>(owner), block = std::move(block)](const QImage& img) {
+                if (owner)
+                    block(static_cast<Owner*>(owner.data()), img);
+            },
+            isCleanCache);
+    }
 
     // Heartbeat.
     static void heartCheck();
     static void receiveMessageNotification();
 
     // Version.
+    // 30001: the newest client for this platform (apkType 3). Answer:
+    // data.apkVersion and data.downloadUrl, the installer's manifest.
+    static Command versionCheck();
+    // Sends versionCheck; ok is any state but 0 (a failure or no answer).
     static void checkUpdateWithBlock(Completion block);
 
     // Toasts, speech, device, flags.
