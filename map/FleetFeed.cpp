@@ -9,22 +9,6 @@
 
 namespace kvr {
 
-namespace {
-void toastFailure(bool ok, const Answer& answer) {
-    if (!ok)
-        DataService::alertMessage(answer.value(QStringLiteral("msg")));
-}
-
-template <class Record>
-QList<std::shared_ptr<Record>> shared(std::vector<Record> records) {
-    QList<std::shared_ptr<Record>> out;
-    out.reserve(qsizetype(records.size()));
-    for (Record& r : records)
-        out.append(std::make_shared<Record>(std::move(r)));
-    return out;
-}
-} // namespace
-
 FleetFeed::FleetFeed(QObject* parent) : QObject(parent) {
     m_locService = new LocationService(this);
     connect(m_locService, &LocationService::fixed, this, [this](const LocationFix& fix) { locationFixed(fix); });
@@ -118,7 +102,7 @@ void FleetFeed::loadMember() {
             if (const auto page = pageToLoad(self->m_stationPaging))
                 self->loadStations(*page);
         },
-        toastFailure);
+        MapCommands::toastFailure);
 }
 
 // Only a list's latest request counts: a pull-down supersedes a pending
@@ -133,7 +117,7 @@ void FleetFeed::loadCars(int page) {
             }
             self->pageAnswered(List::Cars, self->m_cars, page, MapCommands::carsSeenWith(std::move(records), self->m_cardType));
         },
-        toastFailure);
+        MapCommands::toastFailure);
 }
 
 void FleetFeed::loadStations(int page) {
@@ -145,7 +129,7 @@ void FleetFeed::loadStations(int page) {
                 Q_EMIT self->listAnswered(List::Stations, false, false);
                 return;
             }
-            self->pageAnswered(List::Stations, self->m_stations, page, shared(std::move(records)));
+            self->pageAnswered(List::Stations, self->m_stations, page, MapCommands::sharedRecords(std::move(records)));
         });
 }
 

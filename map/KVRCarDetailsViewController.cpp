@@ -45,11 +45,6 @@ const QString kRentDone =
     QStringLiteral("门锁已开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！");
 const QString kGuidanceWelcome = QStringLiteral("预约成功，欢迎使用澜途达电动车！");
 
-void toastFailure(bool ok, const Answer& answer) {
-    if (!ok)
-        DataService::alertMessage(answer.value(QStringLiteral("msg")));
-}
-
 Button* makeGreenButton(QWidget* parent, const QString& name, const QString& title, qreal titlePt) {
     auto* b = new Button(parent);
     b->setObjectName(name);
@@ -275,9 +270,7 @@ void KVRCarDetailsViewController::_loadCommentData() {
             const QVariant data = head.value(QStringLiteral("data"));
             if (!ok || data.typeId() != QMetaType::QVariantMap || (data.toMap().isEmpty() && records.empty()))
                 return;
-            self->m_commentList.clear();
-            for (KVRCarCommentModel& r : records)
-                self->m_commentList.append(std::make_shared<KVRCarCommentModel>(std::move(r)));
+            self->m_commentList = MapCommands::sharedRecords(std::move(records));
             self->showComments(data.toMap());
         });
 }
@@ -401,7 +394,7 @@ void KVRCarDetailsViewController::_zuche() {
                                  AlertView::showMessage(kRentDone);
                                  DataService::voiceFromString(kRentDone);
                              },
-                             toastFailure);
+                             MapCommands::toastFailure);
 }
 
 void KVRCarDetailsViewController::_yuyueDataAndNavCtrl() {
@@ -428,7 +421,7 @@ void KVRCarDetailsViewController::_yuyueDataAndNavCtrl() {
                                                   *self->m_guidanceRecord}))
                 DataService::voiceFromString(kGuidanceWelcome);
         },
-        toastFailure);
+        MapCommands::toastFailure);
 }
 
 void KVRCarDetailsViewController::carLocationAction() {

@@ -321,10 +321,7 @@ void KVRMainViewController::_loadCarInStationListData(const QString& stationId) 
                 page->commentView()->reloadData();
             }
         },
-        [](bool ok, const Answer& answer) {
-            if (!ok)
-                DataService::alertMessage(answer.value(QStringLiteral("msg")));
-        });
+        MapCommands::toastFailure);
 }
 
 // ---- reload triggers -----------------------------------------------------------

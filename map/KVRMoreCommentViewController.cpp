@@ -65,10 +65,7 @@ void KVRMoreCommentViewController::loadPage(int pageIndex) {
             const QVariant data = head.value(QStringLiteral("data"));
             if (!ok || data.typeId() != QMetaType::QVariantMap || (data.toMap().isEmpty() && records.empty()))
                 return;
-            QList<KVRCarCommentModelPtr> page;
-            page.reserve(qsizetype(records.size()));
-            for (KVRCarCommentModel& r : records)
-                page.append(std::make_shared<KVRCarCommentModel>(std::move(r)));
+            const QList<KVRCarCommentModelPtr> page = MapCommands::sharedRecords(std::move(records));
             if (pageIndex == 1) {
                 self->m_commentList = page;
                 self->m_heights.clear();

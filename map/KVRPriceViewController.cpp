@@ -164,10 +164,7 @@ void KVRPriceViewController::_loadAreaListData() {
         if (!ok)
             return;
         // Positions count among the areas kept, so a skipped entry cannot shift the pick.
-        QList<KVRAreaModelPtr> areas;
-        areas.reserve(qsizetype(records.size()));
-        for (KVRAreaModel& r : records)
-            areas.append(std::make_shared<KVRAreaModel>(std::move(r)));
+        const QList<KVRAreaModelPtr> areas = MapCommands::sharedRecords(std::move(records));
         std::optional<int> match;
         for (int i = 0; i < areas.size(); ++i)
             if (areas[i]->areaCode() == self->m_areaId)

@@ -28,11 +28,6 @@ constexpr int kRowH = 40;
 constexpr int kSlideMs = 350;
 constexpr int kColumns = 4;
 
-void toastFailure(bool ok, const Answer& answer) {
-    if (!ok)
-        DataService::alertMessage(answer.value(QStringLiteral("msg")));
-}
-
 QColor darkText() { return QColor(51, 51, 51); }
 QColor lightText() { return QColor(153, 153, 153); }
 
@@ -291,7 +286,7 @@ void KVRStationDetailsViewController::_stakeList(StakeMode mode) {
         [mode](KVRStationDetailsViewController* self, bool ok, const Answer&, std::vector<KVRStakeModel> records) {
             self->stakesAnswered(mode, ok, std::move(records));
         },
-        toastFailure);
+        MapCommands::toastFailure);
 }
 
 void KVRStationDetailsViewController::stakesAnswered(StakeMode mode, bool ok, std::vector<KVRStakeModel> records) {
@@ -301,10 +296,7 @@ void KVRStationDetailsViewController::stakesAnswered(StakeMode mode, bool ok, st
         updatePileButtons();
         return;
     }
-    m_stakeList.clear();
-    m_stakeList.reserve(qsizetype(records.size()));
-    for (KVRStakeModel& r : records)
-        m_stakeList.append(std::make_shared<KVRStakeModel>(std::move(r)));
+    m_stakeList = MapCommands::sharedRecords(std::move(records));
     if (mode == StakeMode::Recount) {
         // The re-read after a reservation refreshes the count alone.
         showStationNum(QString::number(m_stakeList.size()));
@@ -437,7 +429,7 @@ void KVRStationDetailsViewController::_yuyuePile(const QString& pileId) {
                 ReservedAlertTag);
             alert->show();
         },
-        toastFailure);
+        MapCommands::toastFailure);
 }
 
 void KVRStationDetailsViewController::alertViewClicked(int tag, int buttonIndex) {

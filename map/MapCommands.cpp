@@ -22,6 +22,11 @@ Params idle(bool idleOnly, Params keys) {
 }
 } // namespace
 
+void toastFailure(bool ok, const Answer& answer) {
+    if (!ok)
+        DataService::alertMessage(answer.value(QStringLiteral("msg")));
+}
+
 Command nearbyCars(const GeoCoord& here, int page, bool idleOnly) {
     return DataService::command("40007", at(here, idle(idleOnly, {{QStringLiteral("paging"), QStringLiteral("1")},
                                                                    {QStringLiteral("pageIndex"), QString::number(page)},
@@ -42,13 +47,9 @@ Command carsAtStation(const QString& stationId, const GeoCoord& here) {
 }
 
 QList<KVRCarModelPtr> carsSeenWith(std::vector<KVRCarModel> records, const QString& cardType) {
-    const bool dropOffline = seesIdleCarsOnly(cardType);
-    QList<KVRCarModelPtr> cars;
-    cars.reserve(qsizetype(records.size()));
-    for (KVRCarModel& car : records)
-        if (!dropOffline || car.state() != QLatin1String("6"))
-            cars.append(std::make_shared<KVRCarModel>(std::move(car)));
-    return cars;
+    if (seesIdleCarsOnly(cardType))
+        std::erase_if(records, [](const KVRCarModel& car) { return car.state() == QLatin1String("6"); });
+    return sharedRecords(std::move(records));
 }
 
 Command nearbyStations(const GeoCoord& here, int page) {
