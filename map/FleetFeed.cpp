@@ -115,7 +115,8 @@ void FleetFeed::loadCars(int page) {
                 Q_EMIT self->listAnswered(List::Cars, false, false);
                 return;
             }
-            self->pageAnswered(List::Cars, self->m_cars, page, MapCommands::carsSeenWith(std::move(records), self->m_cardType));
+            self->pageAnswered(List::Cars, self->m_cars, page,
+                               MapCommands::carsSeenWith(std::move(records), self->m_cardType));
         },
         MapCommands::toastFailure);
 }

@@ -159,8 +159,8 @@ void KVRPriceViewController::didSlideMenuClickedButtonAtIndex(int index) {
 }
 
 void KVRPriceViewController::_loadAreaListData() {
-    DataService::requestList<KVRAreaModel>(MapCommands::areas(), this, [](KVRPriceViewController* self, bool ok, const Answer&,
-                                                                          std::vector<KVRAreaModel> records) {
+    DataService::requestList<KVRAreaModel>(MapCommands::areas(), this, [](KVRPriceViewController* self, bool ok,
+                                                                          const Answer&, std::vector<KVRAreaModel> records) {
         if (!ok)
             return;
         // Positions count among the areas kept, so a skipped entry cannot shift the pick.

@@ -93,8 +93,8 @@ void KVRSearchViewController::search() {
 
 void KVRSearchViewController::_loadCarListData() {
     const QString cardType = m_cardType;
-    searchList<KVRCarModel>(MapCommands::carsByPlate(m_searchBar->text(), position(m_userLoc), seesIdleCarsOnly(cardType)),
-                            this, QStringLiteral("cars"),
+    const Command c = MapCommands::carsByPlate(m_searchBar->text(), position(m_userLoc), seesIdleCarsOnly(cardType));
+    searchList<KVRCarModel>(c, this, QStringLiteral("cars"),
                             [cardType](KVRSearchViewController* self, std::vector<KVRCarModel> records) {
                                 self->showCars(MapCommands::carsSeenWith(std::move(records), cardType));
                             });
