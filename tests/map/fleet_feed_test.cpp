@@ -106,23 +106,20 @@ TEST_F(FleetFeedTest, OneFixLoadsTheMemberThenTheFirstPagesAndEachTriggerItsPage
 }
 
 TEST_F(FleetFeedTest, TheChainStopsOnceWithoutAFixOrAMemberRecordAndOnlyWhileListening) {
+    // A fix once delivered is handed to every later start: the cases without
+    // one come first.
     const struct {
         const char* what;
+        std::optional<Reply> member;
         std::function<void()> breakChain;
         QStringList toasts;
     } cases[] = {
-        {"no fix within the time", [] { advance(FleetFeed::NoFixMs); }, {"无法获取您的位置，请检查定位服务"}},
-        {"the source fails", [] { LocationService::injectFailure("denied"); }, {"无法获取您的位置，请检查定位服务"}},
-        {"the member record fails", [this] {
-             fake.queueCmd("10005", Reply::fail("会员不存在"));
-             fix();
-             settle("10005", 1);
-         }, {"会员不存在"}},
-        {"no member record", [this] {
-             fake.queueCmd("10005", Reply::ok(QJsonObject{{"member", "x"}}));
-             fix();
-             settle("10005", 1);
-         }, {}},
+        {"no fix within the time", std::nullopt, [] { advance(FleetFeed::NoFixMs); },
+         {"无法获取您的位置，请检查定位服务"}},
+        {"the source fails", std::nullopt, [] { LocationService::injectFailure("denied"); },
+         {"无法获取您的位置，请检查定位服务"}},
+        {"the member record fails", Reply::fail("会员不存在"), [] { fix(); }, {"会员不存在"}},
+        {"no member record", Reply::ok(QJsonObject{{"member", "x"}}), [] {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,9 +127,23 @@ TEST_F(FleetFeedTest, TheChainStopsOnceWithoutAFixOrAMemberRecordAndOnlyWhileLis
         stopped = std::make_unique<QSignalSpy>(feed.get(), &FleetFeed::stopped);
         fake.clearRequests();
         clearToasts();
+        if (c.member)
+            fake.queueCmd("10005", *c.member);
         feed->begin();
+        if (QString(c.what) == "the member record fails") {
+            // Covered, the feed neither stops for want of a fix nor loads on one.
+            feed->disappear();
+            advance(FleetFeed::NoFixMs);
+            fix();
+            processEvents(150);
+            EXPECT_EQ(stopped->size(), 0);
+            EXPECT_EQ(fake.count(), 0);
+            feed->appear();
+        }
         processEvents(50);
         c.breakChain();
+        if (c.member)
+            settle("10005", 1);
         processEvents(100);
         EXPECT_EQ(stopped->size(), 1);
         EXPECT_EQ(toasts(), c.toasts);
@@ -141,26 +152,7 @@ TEST_F(FleetFeedTest, TheChainStopsOnceWithoutAFixOrAMemberRecordAndOnlyWhileLis
         advance(FleetFeed::NoFixMs);
         processEvents(50);
         EXPECT_EQ(stopped->size(), 1) << "a chain stops once";
-        // A fix clears a failing source for the next case.
-        feed.reset();
-        fix();
-        processEvents(50);
     }
-    // Covered, the feed neither loads on a fix nor stops for want of one.
-    feed = std::make_unique<FleetFeed>();
-    stopped = std::make_unique<QSignalSpy>(feed.get(), &FleetFeed::stopped);
-    fake.clearRequests();
-    feed->begin();
-    feed->disappear();
-    advance(FleetFeed::NoFixMs);
-    fix();
-    processEvents(150);
-    EXPECT_EQ(stopped->size(), 0);
-    EXPECT_EQ(fake.count(), 0);
-    feed->appear();
-    fix();
-    settle("40010", 1);
-    EXPECT_EQ(fake.commands("10005").size(), 1);
 }
 
 TEST_F(FleetFeedTest, ALaterRequestOfAListSupersedesTheEarlierWhoseAnswerChangesNothing) {
