@@ -1,11 +1,11 @@
 #include "map/KVRCarDetailsViewController.h"
 
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
 #include "app/core/Numbers.h"
 #include "map/KVRCarCommentCell.h"
 #include "map/KVRListTableViewCell.h"
 #include "map/KVRMapViewController.h"
+#include "map/MapCommands.h"
 #include "map/KVRMoreCommentViewController.h"
 #include "map/KVRPriceViewController.h"
 #include "platform/AlertView.h"
@@ -16,6 +16,7 @@
 #include "platform/TelephoneLink.h"
 #include "platform/Widgets.h"
 #include "rental/KVRAppointmentViewController.h"
+#include "rental/RentalCommands.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -43,15 +44,6 @@ const QString kRentQuestion = QStringLiteral("车门锁将开启，请确定车�
 const QString kRentDone =
     QStringLiteral("门锁已开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！");
 const QString kGuidanceWelcome = QStringLiteral("预约成功，欢迎使用澜途达电动车！");
-
-Params withCmd(const char* cmd, Params keys) {
-    keys.insert(QStringLiteral("cmd"), QString::fromLatin1(cmd));
-    return keys;
-}
-
-QString memberId() {
-    return Session::shared()->memberId();
-}
 
 Button* makeGreenButton(QWidget* parent, const QString& name, const QString& title, qreal titlePt) {
     auto* b = new Button(parent);
@@ -250,12 +242,9 @@ void KVRCarDetailsViewController::updateButtons() {
 }
 
 void KVRCarDetailsViewController::_loadRentPriceData() {
-    QPointer<KVRCarDetailsViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             withCmd("40009", {{QStringLiteral("memberId"), memberId()},
-                                               {QStringLiteral("areaId"), m_carModel->areaId()}}),
-                             [self](bool ok, const Answer& answer) {
-                                 if (!self || !ok)
+    DataService::requestData(MapCommands::rentStartPeriod(m_carModel->areaId()), this,
+                             [](KVRCarDetailsViewController* self, bool ok, const Answer& answer) {
+                                 if (!ok)
                                      return;
                                  const QString minutes = shownNumber(answer.value(QStringLiteral("data"))
                                                                          .toMap()
@@ -274,19 +263,16 @@ void KVRCarDetailsViewController::showStartPeriod(const QString& minutes) {
 }
 
 void KVRCarDetailsViewController::_loadCommentData() {
-    QPointer<KVRCarDetailsViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             withCmd("70003", {{QStringLiteral("vin"), m_carModel->vin()},
-                                               {QStringLiteral("paging"), QStringLiteral("1")},
-                                               {QStringLiteral("pageIndex"), QStringLiteral("1")},
-                                               {QStringLiteral("pageSize"), QStringLiteral("2")}}),
-                             [self](bool ok, const Answer& answer) {
-                                 const QVariant data = answer.value(QStringLiteral("data"));
-                                 if (!self || !ok || data.typeId() != QMetaType::QVariantMap || data.toMap().isEmpty())
-                                     return;
-                                 self->m_commentList = recordsOfList<KVRCarCommentModel>(answer);
-                                 self->showComments(data.toMap());
-                             });
+    DataService::requestList<KVRCarCommentModel>(
+        MapCommands::carComments(m_carModel->vin(), 1, 2), this,
+        [](KVRCarDetailsViewController* self, bool ok, const Answer& head, std::vector<KVRCarCommentModel> records) {
+            // The head holds data without its list: an answer with comments has data.
+            const QVariant data = head.value(QStringLiteral("data"));
+            if (!ok || data.typeId() != QMetaType::QVariantMap || (data.toMap().isEmpty() && records.empty()))
+                return;
+            self->m_commentList = MapCommands::sharedRecords(std::move(records));
+            self->showComments(data.toMap());
+        });
 }
 
 void KVRCarDetailsViewController::showComments(const QVariantMap& data) {
@@ -303,12 +289,9 @@ void KVRCarDetailsViewController::showComments(const QVariantMap& data) {
 }
 
 void KVRCarDetailsViewController::_rentInfo() {
-    QPointer<KVRCarDetailsViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             withCmd("70006", {{QStringLiteral("vin"), m_carModel->vin()}}),
-                             [self](bool ok, const Answer& answer) {
-                                 if (self)
-                                     self->showRenter(ok, answer.value(QStringLiteral("data")));
+    DataService::requestData(MapCommands::carRenter(m_carModel->vin()), this,
+                             [](KVRCarDetailsViewController* self, bool ok, const Answer& answer) {
+                                 self->showRenter(ok, answer.value(QStringLiteral("data")));
                              });
 }
 
@@ -365,37 +348,33 @@ void KVRCarDetailsViewController::_yuyueCar() {
         return;
     m_inFlight = true;
     updateButtons();
-    QPointer<KVRCarDetailsViewController> self = this;
+    auto reservationId = [](const Answer& answer) {
+        return answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("id")).toString();
+    };
     DataService::requestData(
-        DataService::urlFor(DataService::ServicePath),
-        withCmd("50001", {{QStringLiteral("memberId"), memberId()},
-                          {QStringLiteral("vin"), m_carModel->vin()},
-                          {QStringLiteral("scheduleTime"), QString::number(kHoldMinutes)}}),
-        [self](bool ok, const Answer& answer) {
-            const QString id =
-                answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("id")).toString();
+        MapCommands::reserveCar(m_carModel->vin(), kHoldMinutes), this,
+        [reservationId](KVRCarDetailsViewController* self, bool ok, const Answer& answer) {
+            const QString id = reservationId(answer);
             if (!ok || id.isEmpty()) {
-                commandFailed(self, answer);
+                self->commandFailed();
                 return;
             }
-            if (!self)
-                return;
             self->m_inFlight = false;
             self->m_reserved = true;
             self->m_reservationId = id;
             self->updateButtons();
             self->showTaggedAlert(Reserved, QStringLiteral("预约车辆成功！"),
                                   {QStringLiteral("进入预约"), QStringLiteral("导航找车")});
+        },
+        [reservationId](bool ok, const Answer& answer) {
+            if (!ok || reservationId(answer).isEmpty())
+                DataService::alertMessage(answer.value(QStringLiteral("msg")));
         });
 }
 
-void KVRCarDetailsViewController::commandFailed(const QPointer<KVRCarDetailsViewController>& self,
-                                                const Answer& answer) {
-    DataService::alertMessage(answer.value(QStringLiteral("msg")));
-    if (self) {
-        self->m_inFlight = false;
-        self->updateButtons();
-    }
+void KVRCarDetailsViewController::commandFailed() {
+    m_inFlight = false;
+    updateButtons();
 }
 
 void KVRCarDetailsViewController::_zuche() {
@@ -403,35 +382,27 @@ void KVRCarDetailsViewController::_zuche() {
         return;
     m_inFlight = true;
     updateButtons();
-    QPointer<KVRCarDetailsViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             withCmd("50003", {{QStringLiteral("memberId"), memberId()},
-                                               {QStringLiteral("vin"), m_carModel->vin()}}),
-                             [self](bool ok, const Answer& answer) {
+    DataService::requestData(RentalCommands::rentCar(m_carModel->vin()), this,
+                             [](KVRCarDetailsViewController* self, bool ok, const Answer&) {
                                  if (!ok) {
-                                     commandFailed(self, answer);
+                                     self->commandFailed();
                                      return;
                                  }
-                                 if (!self)
-                                     return;
                                  self->m_inFlight = false;
                                  self->m_rented = true;
                                  self->updateButtons();
                                  AlertView::showMessage(kRentDone);
                                  DataService::voiceFromString(kRentDone);
-                             });
+                             },
+                             MapCommands::toastFailure);
 }
 
 void KVRCarDetailsViewController::_yuyueDataAndNavCtrl() {
-    QPointer<KVRCarDetailsViewController> self = this;
+    // The tree path: a reservation record takes the server's `id` only when built from its object.
     DataService::requestData(
-        DataService::urlFor(DataService::ServicePath), withCmd("60001", {{QStringLiteral("memberId"), memberId()}}),
-        [self](bool ok, const Answer& answer) {
-            if (!ok) {
-                DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                return;
-            }
-            if (!self)
+        RentalCommands::reservations(), this,
+        [](KVRCarDetailsViewController* self, bool ok, const Answer& answer) {
+            if (!ok)
                 return;
             // The reservation just made: its id, else the latest hold of this
             // car; pile holds and other types never stand in for it.
@@ -449,7 +420,8 @@ void KVRCarDetailsViewController::_yuyueDataAndNavCtrl() {
             if (KVRMapViewController::open(self, {QStringLiteral("步行导航"), car.baiduLat(), car.baiduLng(), true, false,
                                                   *self->m_guidanceRecord}))
                 DataService::voiceFromString(kGuidanceWelcome);
-        });
+        },
+        MapCommands::toastFailure);
 }
 
 void KVRCarDetailsViewController::carLocationAction() {

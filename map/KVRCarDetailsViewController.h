@@ -83,9 +83,8 @@ private:
     void showRenter(bool ok, const QVariant& data);
     // Enables the two buttons by the car's state, what succeeded and what is in flight.
     void updateButtons();
-    // A refused reservation or rental: its message, and the buttons open again
-    // while the page is there.
-    static void commandFailed(const QPointer<KVRCarDetailsViewController>& self, const QVariantMap& answer);
+    // A refused reservation or rental: the buttons open again.
+    void commandFailed();
     void layoutPreview();
 
     KVRCarModelPtr m_carModel;

@@ -2,15 +2,13 @@
 
 #include "app/core/DataService.h"
 #include "app/core/Session.h"
-#include "map/FleetLists.h"
+#include "map/MapCommands.h"
 #include "map/KVRCarDetailsViewController.h"
 #include "map/KVRListTableViewCell.h"
 #include "map/KVRSearchViewController.h"
 #include "map/KVRStationDetailsViewController.h"
 #include "map/KVRStationTableViewCell.h"
-#include "platform/Clock.h"
 #include "platform/Images.h"
-#include "platform/LocationService.h"
 #include "platform/MenuBar.h"
 #include "platform/NavigationController.h"
 #include "platform/PagingScrollView.h"
@@ -30,14 +28,8 @@ constexpr int kNavH = 64;
 constexpr int kMenuH = 38;
 constexpr int kFlipMs = 700;
 constexpr int kFadeMs = 150;
-constexpr int kNoFixMs = 10000;
 constexpr double kFirstSpan = 0.05;
 constexpr int kRowH = 38;
-
-QString sixDecimals(double v) {
-    // QString::number never uses the member's locale: always a point.
-    return QString::number(v, 'f', 6);
-}
 
 Button* makeMapButton(QWidget* parent, const QString& name, const QString& icon, int iconSize) {
     auto* b = new Button(parent);
@@ -58,6 +50,11 @@ Button* makeMapButton(QWidget* parent, const QString& name, const QString& icon,
 KVRMainViewController::KVRMainViewController(QWidget* parent) : KVRBaseViewController(parent) {
     setObjectName(QStringLiteral("KVRMainViewController"));
     setTitle(QStringLiteral("找车"));
+    m_feed = new FleetFeed(this);
+    connect(m_feed, &FleetFeed::located, this, [this](const LocationFix& fix, bool first) { located(fix, first); });
+    connect(m_feed, &FleetFeed::stopped, this, [this] { endAllRefreshing(); });
+    connect(m_feed, &FleetFeed::listAnswered, this,
+            [this](FleetFeed::List list, bool changed, bool noMoreData) { listAnswered(list, changed, noMoreData); });
 }
 
 bool KVRMainViewController::isLargeScreen(const QString& deviceName) {
@@ -154,40 +151,40 @@ void KVRMainViewController::_initListView() {
     m_carListView = makeTable(QStringLiteral("carListView"));
     m_stationListView = makeTable(QStringLiteral("stationListView"));
 
-    m_carPaging = {1, std::nullopt, 0, QStringLiteral("car"), m_carListView, new RefreshHeader(m_carListView),
-                   new RefreshFooter(m_carListView)};
-    m_stationPaging = {1, std::nullopt, 0, QStringLiteral("station"), m_stationListView,
-                       new RefreshHeader(m_stationListView), new RefreshFooter(m_stationListView)};
-    connect(m_carPaging.header, &RefreshHeader::refreshRequested, this, [this] { carHeaderRefresh(); });
-    connect(m_carPaging.footer, &RefreshFooter::loadMoreRequested, this, [this] { carFooterRefresh(); });
-    connect(m_stationPaging.header, &RefreshHeader::refreshRequested, this, [this] { stationHeaderRefresh(); });
-    connect(m_stationPaging.footer, &RefreshFooter::loadMoreRequested, this, [this] { stationFooterRefresh(); });
+    m_carControls = {QStringLiteral("car"), m_carListView, new RefreshHeader(m_carListView),
+                     new RefreshFooter(m_carListView)};
+    m_stationControls = {QStringLiteral("station"), m_stationListView, new RefreshHeader(m_stationListView),
+                         new RefreshFooter(m_stationListView)};
+    connect(m_carControls.header, &RefreshHeader::refreshRequested, this, [this] { carHeaderRefresh(); });
+    connect(m_carControls.footer, &RefreshFooter::loadMoreRequested, this, [this] { carFooterRefresh(); });
+    connect(m_stationControls.header, &RefreshHeader::refreshRequested, this, [this] { stationHeaderRefresh(); });
+    connect(m_stationControls.footer, &RefreshFooter::loadMoreRequested, this, [this] { stationFooterRefresh(); });
 
     connect(m_carListView, &TableView::didSelectRow, this, [this](IndexPath index) {
         m_carListView->deselectRow(index);
-        if (index.row < m_carList.size())
-            openCarPage(m_carList.at(index.row));
+        if (index.row < carList().size())
+            openCarPage(carList().at(index.row));
     });
     connect(m_stationListView, &TableView::didSelectRow, this, [this](IndexPath index) {
         m_stationListView->deselectRow(index);
-        if (index.row < m_stationList.size())
-            openStationPage(m_stationList.at(index.row), true);
+        if (index.row < stationList().size())
+            openStationPage(stationList().at(index.row), true);
     });
 }
 
 int KVRMainViewController::numberOfRows(TableView* table, int) {
     if (table == m_carListView)
-        return int(m_carList.size());
+        return int(carList().size());
     if (table == m_stationListView)
-        return int(m_stationList.size());
+        return int(stationList().size());
     return 2;
 }
 
 TableViewCell* KVRMainViewController::cellForRow(TableView* table, IndexPath index) {
     if (table == m_carListView)
-        return KVRListTableViewCell::hostRow(table, m_carList.at(index.row), m_cardType);
+        return KVRListTableViewCell::hostRow(table, carList().at(index.row), cardType());
     if (table == m_stationListView)
-        return KVRStationTableViewCell::hostRow(table, m_stationList.at(index.row));
+        return KVRStationTableViewCell::hostRow(table, stationList().at(index.row));
     // The "+" menu: two plain rows.
     auto* cell = table->dequeueReusableCell(QStringLiteral("dropCell"));
     if (!cell) {
@@ -222,12 +219,6 @@ void KVRMainViewController::initLocation() {
     connect(m_mapView, &MapView::blankTapped, this, [this] { closeDropdown(); });
     connect(m_mapView, &MapView::regionChanged, this, [this] { closeDropdown(); });
 
-    m_locService = new LocationService(this);
-    connect(m_locService, &LocationService::fixed, this, [this](const LocationFix& fix) { locationFixed(fix); });
-    connect(m_locService, &LocationService::unavailable, this, [this] { locationUnavailable(); });
-    m_fixTimer = new Timer(this);
-    connect(m_fixTimer, &Timer::timeout, this, [this] { locationUnavailable(); });
-
     m_mapButtons = {makeMapButton(m_mapContainer, QStringLiteral("myBut"), QStringLiteral("map_my"), 24),
                     makeMapButton(m_mapContainer, QStringLiteral("moreCarBut"), QStringLiteral("map_nav_trajectory"), 22),
                     makeMapButton(m_mapContainer, QStringLiteral("refreshBut"), QStringLiteral("Ranking_refresh_icon"), 22)};
@@ -235,8 +226,7 @@ void KVRMainViewController::initLocation() {
     connect(m_mapButtons[1], &Button::clicked, this, [this] { moreCarAction(); });
     connect(m_mapButtons[2], &Button::clicked, this, [this] { refreshAction(); });
 
-    m_listening = true;
-    startLocating();
+    m_feed->begin();
 }
 
 MarkLook KVRMainViewController::markLook(const QVariant& record) const {
@@ -264,8 +254,8 @@ MarkLook KVRMainViewController::markLook(const QVariant& record) const {
 }
 
 void KVRMainViewController::setMapRegionWithCoordinate(const GeoCoord&, const QString& type) {
-    if (m_userLoc)
-        m_mapView->updateUserLocation(*m_userLoc);
+    if (const auto& here = m_feed->userLoc())
+        m_mapView->updateUserLocation(*here);
     // A record without a readable position keeps its row but gets no mark:
     // a mark at 0,0 would stand in the ocean and be tappable there.
     auto place = [this](QList<MapView::MarkId>& marks, const auto& records, auto positionOf) {
@@ -278,250 +268,86 @@ void KVRMainViewController::setMapRegionWithCoordinate(const GeoCoord&, const QS
         }
     };
     if (type == QLatin1String("car"))
-        place(m_carAnnotationList, m_carList,
+        place(m_carAnnotationList, carList(),
               [](const KVRCarModel& c) { return parseGeoCoord(c.baiduLat(), c.baiduLng()); });
     else
-        place(m_stationAnnotationList, m_stationList,
+        place(m_stationAnnotationList, stationList(),
               [](const KVRStationModel& s) { return parseGeoCoord(s.lat(), s.lng()); });
 }
 
-// ---- location chain ----------------------------------------------------------
+// ---- the feed's answers -------------------------------------------------------
 
-void KVRMainViewController::startLocating() {
-    // Restarting hands the last known fix over on the next turn, so every
-    // trigger leads to one reload even when the member stands still.
-    m_locService->stop();
-    m_locService->start();
-    m_waitingForFix = true;
-    m_fixTimer->start(kNoFixMs, false);
-}
-
-void KVRMainViewController::locationFixed(const LocationFix& fix) {
-    if (!m_listening)
-        return;
-    if (!m_isNoInit)
+void KVRMainViewController::located(const LocationFix& fix, bool first) {
+    if (first)
         m_mapView->setRegion({fix.coord, kFirstSpan, kFirstSpan}, false);
-    AppDelegate::shared()->bmkUserLocation = fix;
-    m_userLoc = fix;
     m_mapView->setShowsUserLocation(true);
     m_mapView->updateUserLocation(fix);
-    _loadMyInfo();
-    m_isNoInit = true;
-    m_locService->stop();
-    m_waitingForFix = false;
-    m_fixTimer->stop();
-}
-
-void KVRMainViewController::locationUnavailable() {
-    if (!m_listening || !m_waitingForFix)
-        return;
-    // The service keeps listening: a fix that comes later still loads.
-    m_waitingForFix = false;
-    m_fixTimer->stop();
-    endAllRefreshing();
-    DataService::alertMessage(QStringLiteral("无法获取您的位置，请检查定位服务"));
 }
 
 void KVRMainViewController::endAllRefreshing() {
-    for (Paging* p : {&m_carPaging, &m_stationPaging}) {
-        p->header->endRefreshing();
+    for (ListControls* c : {&m_carControls, &m_stationControls}) {
+        c->header->endRefreshing();
         // Only a running load-more ends: a list without more data keeps saying so.
-        if (p->footer->isRefreshing())
-            p->footer->endRefreshing();
+        if (c->footer->isRefreshing())
+            c->footer->endRefreshing();
     }
 }
 
-// ---- loads -------------------------------------------------------------------
-
-Params KVRMainViewController::positionParams() const {
-    const GeoCoord at = m_userLoc ? m_userLoc->coord : GeoCoord{};
-    return {{QStringLiteral("lng"), sixDecimals(at.lng)}, {QStringLiteral("lat"), sixDecimals(at.lat)}};
-}
-
-void KVRMainViewController::_loadMyInfo() {
-    Params params{{QStringLiteral("cmd"), QStringLiteral("10005")},
-                  {QStringLiteral("memberSysId"), Session::shared()->memberSysId()}};
-    QPointer<KVRMainViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, [self](bool ok, const Answer& answer) {
-        if (!ok) {
-            DataService::alertMessage(answer.value(QStringLiteral("msg")));
-            if (self)
-                self->endAllRefreshing();
-            return;
-        }
-        if (!self)
-            return;
-        const QVariant member = answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("member"));
-        if (member.typeId() != QMetaType::QVariantMap) {
-            self->endAllRefreshing();
-            return;
-        }
-        // A member record without a card type counts as the ordinary card.
-        self->m_cardType = member.toMap().value(QStringLiteral("cardType")).toString();
-        // A list loads when a trigger asked for a page of it, or to refresh
-        // its first page while that is all it shows.
-        auto pageToLoad = [](Paging& p) -> std::optional<int> {
-            std::optional<int> page = p.wanted ? p.wanted : (p.page == 1 ? std::optional<int>(1) : std::nullopt);
-            p.wanted.reset();
-            return page;
-        };
-        if (const auto page = pageToLoad(self->m_carPaging))
-            self->_loadCarListData(*page);
-        if (const auto page = pageToLoad(self->m_stationPaging))
-            self->_loadStationListData(*page);
-    });
-}
-
-void KVRMainViewController::_loadCarListData(int page) {
-    Params params{{QStringLiteral("cmd"), QStringLiteral("40007")},
-                  {QStringLiteral("paging"), QStringLiteral("1")},
-                  {QStringLiteral("pageIndex"), QString::number(page)},
-                  {QStringLiteral("pageSize"), QStringLiteral("10")},
-                  {QStringLiteral("distance"), QStringLiteral("5000")}};
-    if (seesIdleCarsOnly(m_cardType))
-        params.insert(QStringLiteral("state"), QStringLiteral("0"));
-    params.insert(positionParams());
-    const quint64 request = ++m_carPaging.latest;
-    QPointer<KVRMainViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, request, page](bool ok, const Answer& answer) {
-                                 if (!self) {
-                                     if (!ok)
-                                         DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 // Only the list's latest request counts: a pull-down supersedes
-                                 // a pending load-more, whose rows would otherwise land twice.
-                                 if (request != self->m_carPaging.latest)
-                                     return;
-                                 self->m_carPaging.header->endRefreshing();
-                                 self->m_carPaging.footer->endRefreshing();
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 const QString cardType = self->m_cardType;
-                                 self->listAnswered<KVRCarModelPtr>(
-                                     self->m_carPaging, self->m_carList, page, answer,
-                                     [cardType](const Answer& a) { return readCarList(a, cardType); });
-                             });
-}
-
-template <class Record>
-void KVRMainViewController::listAnswered(Paging& paging, QList<Record>& list, int page, const Answer& answer,
-                                         const std::function<QList<Record>(const Answer&)>& read) {
-    const GeoCoord here = m_userLoc ? m_userLoc->coord : GeoCoord{};
-    if (!carriesList(answer)) {
-        if (page == 1) {
-            list.clear();
-            paging.page = 1;
-            setMapRegionWithCoordinate(here, paging.type);
-            paging.table->reloadData();
-        }
-        paging.footer->endRefreshingWithNoMoreData();
+void KVRMainViewController::listAnswered(FleetFeed::List list, bool changed, bool noMoreData) {
+    const ListControls& c = list == FleetFeed::List::Cars ? m_carControls : m_stationControls;
+    c.header->endRefreshing();
+    c.footer->endRefreshing();
+    if (noMoreData)
+        c.footer->endRefreshingWithNoMoreData();
+    if (!changed)
         return;
-    }
-    const QList<Record> records = read(answer);
-    if (page == 1)
-        list.clear();
-    if (records.isEmpty())
-        paging.footer->endRefreshingWithNoMoreData();
-    // An empty later page loaded nothing: the next load-more asks for it again.
-    if (page == 1 || !records.isEmpty())
-        paging.page = page;
-    list.append(records);
-    setMapRegionWithCoordinate(here, paging.type);
-    paging.table->reloadData();
-}
-
-void KVRMainViewController::_loadStationListData(int page) {
-    Params params{{QStringLiteral("cmd"), QStringLiteral("40010")},
-                  {QStringLiteral("paging"), QStringLiteral("1")},
-                  {QStringLiteral("pageIndex"), QString::number(page)},
-                  {QStringLiteral("pageSize"), QStringLiteral("10")},
-                  {QStringLiteral("distance"), QStringLiteral("5000")}};
-    params.insert(positionParams());
-    const quint64 request = ++m_stationPaging.latest;
-    QPointer<KVRMainViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, request, page](bool ok, const Answer& answer) {
-                                 if (!self || request != self->m_stationPaging.latest)
-                                     return;
-                                 self->m_stationPaging.header->endRefreshing();
-                                 self->m_stationPaging.footer->endRefreshing();
-                                 if (!ok)
-                                     return;  // a failed station page shows nothing
-                                 self->listAnswered<KVRStationModelPtr>(self->m_stationPaging, self->m_stationList,
-                                                                        page, answer, &readStationList);
-                             });
+    setMapRegionWithCoordinate(m_feed->position(), c.type);
+    c.table->reloadData();
 }
 
 void KVRMainViewController::_loadCarInStationListData(const QString& stationId) {
-    // Whatever the card type, the station's cars are asked for as idle ones.
-    Params params{{QStringLiteral("cmd"), QStringLiteral("40007")},
-                  {QStringLiteral("state"), QStringLiteral("0")},
-                  {QStringLiteral("paging"), QStringLiteral("2")},
-                  {QStringLiteral("stationId"), stationId},
-                  {QStringLiteral("isInStation"), QStringLiteral("1")}};
-    params.insert(positionParams());
-    const quint64 request = ++m_carInStationRequest;
-    // The answer belongs to the page it was asked for, and only while that page exists.
+    // The answer belongs to the page it was asked for, and only while that
+    // page exists; a newer station's request supersedes it.
     QPointer<KVRStationDetailsViewController> page = m_stationDetailsCtrl;
-    QPointer<KVRMainViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, request, page](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 if (!self)
-                                     return;
-                                 const QList<KVRCarModelPtr> cars = readCarList(answer, self->m_cardType);
-                                 if (request == self->m_carInStationRequest)
-                                     self->m_carInStationList = cars;
-                                 if (page) {
-                                     page->setCarList(cars);
-                                     page->commentView()->reloadData();
-                                 }
-                             });
+    DataService::requestList<KVRCarModel>(
+        MapCommands::carsAtStation(stationId, m_feed->position()), keyed(this, QStringLiteral("carsAtStation")),
+        [page](KVRMainViewController* self, bool ok, const Answer&, std::vector<KVRCarModel> records) {
+            if (!ok)
+                return;
+            const QList<KVRCarModelPtr> cars = MapCommands::carsSeenWith(std::move(records), self->cardType());
+            self->m_carInStationList = cars;
+            if (page) {
+                page->setCarList(cars);
+                page->commentView()->reloadData();
+            }
+        },
+        MapCommands::toastFailure);
 }
 
 // ---- reload triggers -----------------------------------------------------------
 
-// Each trigger names the page its list wants; the next fix loads it.
-void KVRMainViewController::reload(Paging& paging, bool nextPage) {
-    paging.wanted = nextPage ? paging.page + 1 : 1;
-    startLocating();
-}
-
-void KVRMainViewController::carHeaderRefresh() { reload(m_carPaging, false); }
-void KVRMainViewController::carFooterRefresh() { reload(m_carPaging, true); }
-void KVRMainViewController::stationHeaderRefresh() { reload(m_stationPaging, false); }
-void KVRMainViewController::stationFooterRefresh() { reload(m_stationPaging, true); }
+void KVRMainViewController::carHeaderRefresh() { m_feed->reload(FleetFeed::List::Cars, false); }
+void KVRMainViewController::carFooterRefresh() { m_feed->reload(FleetFeed::List::Cars, true); }
+void KVRMainViewController::stationHeaderRefresh() { m_feed->reload(FleetFeed::List::Stations, false); }
+void KVRMainViewController::stationFooterRefresh() { m_feed->reload(FleetFeed::List::Stations, true); }
 // The map's buttons for the car list, as its pull-down and load-more.
 void KVRMainViewController::refreshAction() { carHeaderRefresh(); }
 void KVRMainViewController::moreCarAction() { carFooterRefresh(); }
 
 void KVRMainViewController::myOrCarAction() {
-    if (!m_userLoc) {
+    const auto& here = m_feed->userLoc();
+    if (!here) {
         DataService::alertMessage(QStringLiteral("还没有获取到您的位置，请稍候"));
         return;
     }
-    m_mapView->setCenter(m_userLoc->coord, true);
+    m_mapView->setCenter(here->coord, true);
 }
 
 // ---- appearance --------------------------------------------------------------
 
 void KVRMainViewController::viewWillAppear(bool animated) {
     KVRBaseViewController::viewWillAppear(animated);
-    m_listening = true;
-    if (m_isNoInit) {
-        m_carPaging.wanted = 1;
-        m_stationPaging.wanted = 1;
-        startLocating();
-    } else if (m_waitingForFix) {
-        m_fixTimer->start(kNoFixMs, false);
-    }
+    m_feed->appear();
     if (auto selected = m_dropdownView->indexPathForSelectedRow())
         m_dropdownView->deselectRow(*selected);
     closeDropdown();
@@ -529,9 +355,7 @@ void KVRMainViewController::viewWillAppear(bool animated) {
 
 void KVRMainViewController::viewWillDisappear(bool animated) {
     KVRBaseViewController::viewWillDisappear(animated);
-    // The service keeps running; what it finds meanwhile is not handled.
-    m_listening = false;
-    m_fixTimer->stop();
+    m_feed->disappear();
 }
 
 // ---- flip and "+" menu -----------------------------------------------------------
@@ -613,7 +437,7 @@ void KVRMainViewController::openRecord(const QVariant& record) {
 }
 
 void KVRMainViewController::openCarPage(const KVRCarModelPtr& car) {
-    if (!KVRCarDetailsViewController::push(navigationController(), car, m_cardType))
+    if (!KVRCarDetailsViewController::push(navigationController(), car, cardType()))
         return;
     Q_EMIT carPageOpened(car);
 }
@@ -625,8 +449,8 @@ void KVRMainViewController::openStationPage(const KVRStationModelPtr& station, b
     page->setHidesBottomBarWhenPushed(true);
     page->setStationModel(station);
     if (fromList) {
-        page->setUserLoc(m_userLoc);
-        page->setCardType(m_cardType);
+        page->setUserLoc(m_feed->userLoc());
+        page->setCardType(cardType());
         m_stationDetailsCtrl = page;
         _loadCarInStationListData(station->I_D());
     }
@@ -648,8 +472,8 @@ void KVRMainViewController::openScanner() {
 void KVRMainViewController::openSearch() {
     auto* search = new KVRSearchViewController;
     search->setTitleLabStr(QStringLiteral("搜索车辆"));
-    search->setUserLoc(m_userLoc);
-    search->setCardType(m_cardType);
+    search->setUserLoc(m_feed->userLoc());
+    search->setCardType(cardType());
     search->setHidesBottomBarWhenPushed(true);
     if (NavigationController* nav = navigationController())
         nav->pushViewController(search, true);

@@ -2,6 +2,7 @@
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
 #include "app/core/KVRBaseViewController.h"
+#include "map/FleetFeed.h"
 #include "map/KVRCarModel.h"
 #include "map/KVRStationModel.h"
 #include "platform/MapView.h"
@@ -18,17 +19,14 @@ namespace kvr {
 
 class Button;
 class ImageView;
-class LocationService;
 class MenuBar;
 class PagingScrollView;
 class RefreshFooter;
 class RefreshHeader;
-class Timer;
 
 // The map home, root of the first tab: the cars and stations around the
-// member on a map and, flipped over, as two paged lists. Every load starts
-// with one location fix, then the member record (for the card type), then
-// the lists.
+// member on a map and, flipped over, as two paged lists, as its FleetFeed
+// loads them.
 class KVRStationDetailsViewController;
 
 class KVRMainViewController : public KVRBaseViewController, public TableViewDataSource {
@@ -38,11 +36,11 @@ public:
 
     bool prefersNavigationBarHidden() const override { return true; }
 
-    const QList<KVRCarModelPtr>& carList() const { return m_carList; }
-    const QList<KVRStationModelPtr>& stationList() const { return m_stationList; }
+    const QList<KVRCarModelPtr>& carList() const { return m_feed->cars(); }
+    const QList<KVRStationModelPtr>& stationList() const { return m_feed->stations(); }
     // The cars of the station whose row was tapped last.
     const QList<KVRCarModelPtr>& carInStationList() const { return m_carInStationList; }
-    QString cardType() const { return m_cardType; }
+    QString cardType() const { return m_feed->cardType(); }
     bool leftButBool() const { return m_leftButBool; }
     bool dropViewIsShow() const { return m_dropViewIsShow; }
 
@@ -67,12 +65,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
-    // One list's paging: the page last loaded, the page a trigger asked for
-    // since, and the request whose answer still counts; and its controls.
-    struct Paging {
-        int page = 1;
-        std::optional<int> wanted;
-        quint64 latest = 0;
+    // One list's controls.
+    struct ListControls {
         QString type;
         TableView* table = nullptr;
         RefreshHeader* header = nullptr;
@@ -84,21 +78,12 @@ private:
     void _initListView();
     void _initDropdownView();
 
-    void startLocating();
-    void locationFixed(const LocationFix& fix);
-    void locationUnavailable();
+    void located(const LocationFix& fix, bool first);
     void endAllRefreshing();
+    void listAnswered(FleetFeed::List list, bool changed, bool noMoreData);
 
-    void _loadMyInfo();
-    void _loadCarListData(int page);
-    void _loadStationListData(int page);
     void _loadCarInStationListData(const QString& stationId);
-    template <class Record>
-    void listAnswered(Paging& paging, QList<Record>& list, int page, const Answer& answer,
-                      const std::function<QList<Record>(const Answer&)>& read);
-    Params positionParams() const;
 
-    void reload(Paging& paging, bool nextPage);
     void carHeaderRefresh();
     void carFooterRefresh();
     void stationHeaderRefresh();
@@ -118,27 +103,15 @@ private:
     void openSearch();
     void openRecord(const QVariant& record);
 
-    QList<KVRCarModelPtr> m_carList;
-    QList<KVRStationModelPtr> m_stationList;
+    FleetFeed* m_feed = nullptr;
     QList<KVRCarModelPtr> m_carInStationList;
     // The station page last opened from the station list.
     QPointer<KVRStationDetailsViewController> m_stationDetailsCtrl;
-    quint64 m_carInStationRequest = 0;
     QList<MapView::MarkId> m_carAnnotationList;
     QList<MapView::MarkId> m_stationAnnotationList;
-    Paging m_carPaging, m_stationPaging;
-    std::optional<UserLocation> m_userLoc;
-    QString m_cardType;
-    bool m_isNoInit = false;
+    ListControls m_carControls, m_stationControls;
     QString m_deviceNO;
     bool m_largeScreen = false;
-
-    LocationService* m_locService = nullptr;
-    // Fixes count only while the screen shows (the delegate of the original).
-    bool m_listening = false;
-    // A trigger waits for its fix; the no-fix timer runs meanwhile.
-    bool m_waitingForFix = false;
-    Timer* m_fixTimer = nullptr;
 
     bool m_leftButBool = false;
     bool m_dropViewIsShow = false;

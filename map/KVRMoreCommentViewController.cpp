@@ -2,9 +2,9 @@
 
 #include "app/core/DataService.h"
 #include "map/KVRCarCommentCell.h"
+#include "map/MapCommands.h"
 #include "platform/RefreshControl.h"
 
-#include <QPointer>
 
 namespace kvr {
 
@@ -51,26 +51,21 @@ void KVRMoreCommentViewController::footerRefresh() {
 }
 
 void KVRMoreCommentViewController::loadPage(int pageIndex) {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("70003")},
-                        {QStringLiteral("vin"), m_carVin},
-                        {QStringLiteral("paging"), QStringLiteral("1")},
-                        {QStringLiteral("pageIndex"), QString::number(pageIndex)},
-                        {QStringLiteral("pageSize"), QString::number(kPageSize)}};
-    const quint64 request = ++m_latest;
-    QPointer<KVRMoreCommentViewController> self = this;
-    DataService::requestData(
-        DataService::urlFor(DataService::ServicePath), params, [self, request, pageIndex](bool ok, const Answer& answer) {
-            if (!self || request != self->m_latest)
-                return;
+    // Only the latest page asked for counts.
+    DataService::requestList<KVRCarCommentModel>(
+        MapCommands::carComments(m_carVin, pageIndex, kPageSize), keyed(this, QStringLiteral("page")),
+        [pageIndex](KVRMoreCommentViewController* self, bool ok, const Answer& head,
+                    std::vector<KVRCarCommentModel> records) {
             // Also after a failure, so the member can pull or reach the end again.
             if (self->m_header)
                 self->m_header->endRefreshing();
             if (self->m_footer && self->m_footer->isRefreshing())
                 self->m_footer->endRefreshing();
-            const QVariant data = answer.value(QStringLiteral("data"));
-            if (!ok || data.typeId() != QMetaType::QVariantMap || data.toMap().isEmpty())
+            // The head holds data without its list: an answer with comments has data.
+            const QVariant data = head.value(QStringLiteral("data"));
+            if (!ok || data.typeId() != QMetaType::QVariantMap || (data.toMap().isEmpty() && records.empty()))
                 return;
-            const QList<KVRCarCommentModelPtr> page = recordsOfList<KVRCarCommentModel>(answer);
+            const QList<KVRCarCommentModelPtr> page = MapCommands::sharedRecords(std::move(records));
             if (pageIndex == 1) {
                 self->m_commentList = page;
                 self->m_heights.clear();

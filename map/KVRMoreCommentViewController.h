@@ -46,7 +46,6 @@ private:
     RowHeightCache m_heights;
     // Further pages asked for since the last first page.
     int m_page = 0;
-    quint64 m_latest = 0;
     TableView* m_tableView = nullptr;
     RefreshHeader* m_header = nullptr;
     RefreshFooter* m_footer = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/core/DataService.h"
 #include "app/core/Money.h"
+#include "map/MapCommands.h"
 #include "map/SlideMenuPrice.h"
 #include "platform/PagingScrollView.h"
 #include "platform/PickerView.h"
@@ -9,7 +10,6 @@
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <cmath>
 
@@ -159,13 +159,12 @@ void KVRPriceViewController::didSlideMenuClickedButtonAtIndex(int index) {
 }
 
 void KVRPriceViewController::_loadAreaListData() {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("40003")}, {QStringLiteral("paging"), QStringLiteral("2")}};
-    QPointer<KVRPriceViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, [self](bool ok, const Answer& answer) {
-        if (!self || !ok)
+    DataService::requestList<KVRAreaModel>(MapCommands::areas(), this, [](KVRPriceViewController* self, bool ok,
+                                                                          const Answer&, std::vector<KVRAreaModel> records) {
+        if (!ok)
             return;
         // Positions count among the areas kept, so a skipped entry cannot shift the pick.
-        const QList<KVRAreaModelPtr> areas = recordsOfList<KVRAreaModel>(answer);
+        const QList<KVRAreaModelPtr> areas = MapCommands::sharedRecords(std::move(records));
         std::optional<int> match;
         for (int i = 0; i < areas.size(); ++i)
             if (areas[i]->areaCode() == self->m_areaId)
@@ -239,17 +238,12 @@ void KVRPriceViewController::jsAction() {
         return;
     const TextField* field = m_tFArr.value(m_currentPage);
     const QString typed = field ? field->text() : QString();
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("50009")},
-                        {QStringLiteral("minutes"), typed.isEmpty() ? kMinutesPlaceholder : typed},
-                        {QStringLiteral("type"), QString::number(m_currentPage + 1)},
-                        {QStringLiteral("areaCode"), m_areaList->at(m_pickerRow)->areaCode()}};
-    const quint64 request = ++m_latestFee;
-    QPointer<KVRPriceViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, request](bool ok, const Answer& answer) {
-                                 if (self && request == self->m_latestFee)
-                                     self->showFee(ok, answer);
-                             });
+    // Only the latest calculation is shown; none once the screen has gone.
+    DataService::requestData(
+        MapCommands::fee(typed.isEmpty() ? kMinutesPlaceholder : typed, m_currentPage + 1,
+                         m_areaList->at(m_pickerRow)->areaCode()),
+        keyed(this, QStringLiteral("fee")),
+        [](KVRPriceViewController* self, bool ok, const Answer& answer) { self->showFee(ok, answer); });
 }
 
 void KVRPriceViewController::showFee(bool ok, const Answer& answer) {

@@ -73,8 +73,6 @@ private:
     QLabel* m_jsjgLab = nullptr;
     Button* m_jsBut = nullptr;
     int m_pickerViewH = 0;
-    // Only the latest fee request's answer is shown.
-    quint64 m_latestFee = 0;
 };
 
 } // namespace kvr

@@ -6,6 +6,7 @@
 #include "map/KVRListTableViewCell.h"
 #include "map/KVRStationDetailsViewController.h"
 #include "map/KVRStationTableViewCell.h"
+#include "map/MapCommands.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
 
@@ -16,6 +17,28 @@ namespace kvr {
 
 namespace {
 constexpr int kFieldTop = 74, kFieldH = 28, kMargin = 12;
+
+GeoCoord position(const std::optional<UserLocation>& at) {
+    return at ? at->coord : GeoCoord{};
+}
+
+// One list's search: the screen shows only the answer to its latest search of
+// that list. A failure is toasted unless a newer search of the list
+// superseded it, also once the screen has gone.
+template <class Record>
+void searchList(const Command& command, KVRSearchViewController* screen, const QString& key,
+                std::function<void(KVRSearchViewController*, std::vector<Record>)> show) {
+    QPointer<QObject> owner(screen);
+    const quint64 serial = RequestKeys::begin(screen, key);
+    DataService::requestList<Record>(
+        command, [owner, key, serial, show](bool ok, const Answer& head, std::vector<Record> records) {
+            const bool latest = RequestKeys::current(owner, key, serial);
+            if (!ok && (latest || !owner))
+                DataService::alertMessage(head.value(QStringLiteral("msg")));
+            if (ok && latest)
+                show(static_cast<KVRSearchViewController*>(owner.data()), std::move(records));
+        });
+}
 } // namespace
 
 KVRSearchViewController::KVRSearchViewController(QWidget* parent) : KVRMyBaseViewController(parent) {
@@ -68,61 +91,25 @@ void KVRSearchViewController::search() {
     _loadStationListData();
 }
 
-Params KVRSearchViewController::positionParams() const {
-    // QString::number ignores the member's locale: always a point.
-    const GeoCoord at = m_userLoc ? m_userLoc->coord : GeoCoord{};
-    return {{QStringLiteral("lng"), QString::number(at.lng, 'f', 6)},
-            {QStringLiteral("lat"), QString::number(at.lat, 'f', 6)}};
-}
-
 void KVRSearchViewController::_loadCarListData() {
-    Params params{{QStringLiteral("cmd"), QStringLiteral("40007")},
-                  {QStringLiteral("paging"), QStringLiteral("2")},
-                  {QStringLiteral("numberPlate"), m_searchBar->text()}};
-    if (seesIdleCarsOnly(m_cardType))
-        params.insert(QStringLiteral("state"), QStringLiteral("0"));
-    params.insert(positionParams());
-    const quint64 request = ++m_carSearch;
     const QString cardType = m_cardType;
-    QPointer<KVRSearchViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, request, cardType](bool ok, const Answer& answer) {
-                                 // A later search of the list supersedes this one, failure included.
-                                 if (self && request != self->m_carSearch)
-                                     return;
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 if (self)
-                                     self->showCars(readCarList(answer, cardType));
-                             });
+    const Command c = MapCommands::carsByPlate(m_searchBar->text(), position(m_userLoc), seesIdleCarsOnly(cardType));
+    searchList<KVRCarModel>(c, this, QStringLiteral("cars"),
+                            [cardType](KVRSearchViewController* self, std::vector<KVRCarModel> records) {
+                                self->showCars(MapCommands::carsSeenWith(std::move(records), cardType));
+                            });
 }
 
 void KVRSearchViewController::_loadStationListData() {
     // Stations are searched around the member: without a fix there is no around.
     if (!m_userLoc)
         return;
-    Params params{{QStringLiteral("cmd"), QStringLiteral("40010")},
-                  {QStringLiteral("paging"), QStringLiteral("2")},
-                  {QStringLiteral("distance"), QStringLiteral("5000")},
-                  {QStringLiteral("name"), m_searchBar->text()}};
-    params.insert(positionParams());
-    const quint64 request = ++m_stationSearch;
-    QPointer<KVRSearchViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, request](bool ok, const Answer& answer) {
-                                 if (self && request != self->m_stationSearch)
-                                     return;
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 if (!self)
-                                     return;
-                                 self->m_stationList = readStationList(answer);
-                                 self->m_carListView->reloadData();
-                             });
+    searchList<KVRStationModel>(MapCommands::stationsByName(m_searchBar->text(), m_userLoc->coord), this,
+                                QStringLiteral("stations"),
+                                [](KVRSearchViewController* self, std::vector<KVRStationModel> records) {
+                                    self->m_stationList = MapCommands::sharedRecords(std::move(records));
+                                    self->m_carListView->reloadData();
+                                });
 }
 
 void KVRSearchViewController::showCars(const QList<KVRCarModelPtr>& cars) {

@@ -55,7 +55,6 @@ protected:
 private:
     void _loadCarListData();
     void _loadStationListData();
-    Params positionParams() const;
     void didSelectRow(IndexPath index);
 
     std::optional<UserLocation> m_userLoc;
@@ -63,8 +62,6 @@ private:
     QList<KVRCarModelPtr> m_carList;
     QList<KVRStationModelPtr> m_stationList;
     // Each list's latest search: only its answer counts.
-    quint64 m_carSearch = 0;
-    quint64 m_stationSearch = 0;
 
     TextField* m_searchBar = nullptr;
     TableView* m_carListView = nullptr;

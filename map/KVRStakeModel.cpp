@@ -18,6 +18,9 @@ QVariant* KVRStakeModel::slotFor(const QString& key) {
         {"chargingStationId", &KVRStakeModel::m_chargingStationId},
         {"remark", &KVRStakeModel::m_remark},
     };
+    // The server's name for it, as a list read straight into records meets it.
+    if (key == QLatin1String("id"))
+        return &m_I_D;
     return table.find(this, key);
 }
 

@@ -4,6 +4,7 @@
 #include "map/KVRListTableViewCell.h"
 #include "map/KVRMapNavigationViewController.h"
 #include "map/KVRMapViewController.h"
+#include "map/MapCommands.h"
 #include "map/PileCommands.h"
 #include "platform/AlertView.h"
 #include "platform/Animations.h"
@@ -276,36 +277,26 @@ void KVRStationDetailsViewController::selecButAction() {
 // ---- 40011 ---------------------------------------------------------------------
 
 void KVRStationDetailsViewController::_stakeList(StakeMode mode) {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("40011")},
-                        {QStringLiteral("stationId"), m_stationModel->I_D()},
-                        {QStringLiteral("state"), QStringLiteral("0")},
-                        {QStringLiteral("paging"), QStringLiteral("2")}};
     if (mode != StakeMode::Recount) {
         m_loadingStakes = true;
         updatePileButtons();
     }
-    QPointer<KVRStationDetailsViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, mode](bool ok, const Answer& answer) {
-                                 if (!self) {
-                                     if (!ok)
-                                         DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 self->stakesAnswered(mode, ok, answer);
-                             });
+    DataService::requestList<KVRStakeModel>(
+        MapCommands::idlePiles(m_stationModel->I_D()), this,
+        [mode](KVRStationDetailsViewController* self, bool ok, const Answer&, std::vector<KVRStakeModel> records) {
+            self->stakesAnswered(mode, ok, std::move(records));
+        },
+        MapCommands::toastFailure);
 }
 
-void KVRStationDetailsViewController::stakesAnswered(StakeMode mode, bool ok, const Answer& answer) {
+void KVRStationDetailsViewController::stakesAnswered(StakeMode mode, bool ok, std::vector<KVRStakeModel> records) {
     if (mode != StakeMode::Recount)
         m_loadingStakes = false;
     if (!ok) {
-        DataService::alertMessage(answer.value(QStringLiteral("msg")));
         updatePileButtons();
         return;
     }
-    m_dataList = answerList(answer);
-    m_stakeList = recordsOfList<KVRStakeModel>(answer);
+    m_stakeList = MapCommands::sharedRecords(std::move(records));
     if (mode == StakeMode::Recount) {
         // The re-read after a reservation refreshes the count alone.
         showStationNum(QString::number(m_stakeList.size()));
@@ -417,28 +408,28 @@ void KVRStationDetailsViewController::appointmentAction(int tag) {
 void KVRStationDetailsViewController::_yuyuePile(const QString& pileId) {
     m_reserving = true;
     updatePileButtons();
-    QPointer<KVRStationDetailsViewController> self = this;
-    PileCommands::reservePile(m_stationModel->I_D(), pileId, [self](bool ok, const Answer& answer) {
-        if (!ok)
-            DataService::alertMessage(answer.value(QStringLiteral("msg")));
-        if (!self)
-            return;
-        self->m_reserving = false;
-        self->updatePileButtons();
-        if (!ok)
-            return;
-        self->closeStakeView();
-        self->_stakeList(StakeMode::Recount);
-        auto* alert = new AlertView(
-            QStringLiteral("提示"), QStringLiteral("预约充电桩成功！"),
-            {QStringLiteral("进入预约"), QStringLiteral("导航找桩")},
-            [self](int index) {
-                if (self)
-                    self->alertViewClicked(ReservedAlertTag, index);
-            },
-            ReservedAlertTag);
-        alert->show();
-    });
+    DataService::requestData(
+        PileCommands::reservePile(m_stationModel->I_D(), pileId), this,
+        [](KVRStationDetailsViewController* self, bool ok, const Answer&) {
+            self->m_reserving = false;
+            self->updatePileButtons();
+            if (!ok)
+                return;
+            self->closeStakeView();
+            self->_stakeList(StakeMode::Recount);
+            // The alert may outlive the page.
+            QPointer<KVRStationDetailsViewController> page = self;
+            auto* alert = new AlertView(
+                QStringLiteral("提示"), QStringLiteral("预约充电桩成功！"),
+                {QStringLiteral("进入预约"), QStringLiteral("导航找桩")},
+                [page](int index) {
+                    if (page)
+                        page->alertViewClicked(ReservedAlertTag, index);
+                },
+                ReservedAlertTag);
+            alert->show();
+        },
+        MapCommands::toastFailure);
 }
 
 void KVRStationDetailsViewController::alertViewClicked(int tag, int buttonIndex) {

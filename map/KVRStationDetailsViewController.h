@@ -71,7 +71,7 @@ private:
     void priceAction();
     void selecButAction();
     void _stakeList(StakeMode mode);
-    void stakesAnswered(StakeMode mode, bool ok, const Answer& answer);
+    void stakesAnswered(StakeMode mode, bool ok, std::vector<KVRStakeModel> records);
     void _stakeView();
     void closeStakeView();
     void appointmentAction(int tag);
@@ -89,7 +89,6 @@ private:
     QString m_cardType;
     std::optional<UserLocation> m_userLoc;
     QList<KVRCarModelPtr> m_carList;
-    QVariantList m_dataList;
     QList<KVRStakeModelPtr> m_stakeList;
     QString m_pileId;
     // Member-started 40011 and 50005 requests in flight: pile taps and the

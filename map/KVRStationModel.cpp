@@ -33,6 +33,11 @@ const RecordFields<KVRStationModel>& KVRStationModel::fields() {
 }
 
 QVariant* KVRStationModel::slotFor(const QString& key) {
+    // The server's names for two of them, as a list read straight into records meets them.
+    if (key == QLatin1String("id"))
+        return &m_I_D;
+    if (key == QLatin1String("name"))
+        return &m_nameStr;
     return fields().find(this, key);
 }
 

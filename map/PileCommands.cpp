@@ -4,25 +4,32 @@
 
 namespace kvr::PileCommands {
 
+Command reservePile(const QString& stationId, const QString& pileId) {
+    return DataService::command("50005", {{QStringLiteral("stationId"), stationId},
+                                          {QStringLiteral("pileId"), pileId},
+                                          {QStringLiteral("memberId"), Session::shared()->memberId()}});
+}
+
+Command cancelPile(const QString& scheduleId) {
+    return DataService::command("50006", {{QStringLiteral("scheduleId"), scheduleId}});
+}
+
+Command openPileDoor(const QString& stationId, const QString& pileId) {
+    return DataService::command("50008", {{QStringLiteral("stationId"), stationId},
+                                          {QStringLiteral("pileId"), pileId},
+                                          {QStringLiteral("operate"), QStringLiteral("2")}});
+}
+
 void reservePile(const QString& stationId, const QString& pileId, Completion block) {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("50005")},
-                        {QStringLiteral("stationId"), stationId},
-                        {QStringLiteral("pileId"), pileId},
-                        {QStringLiteral("memberId"), Session::shared()->memberId()}};
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, std::move(block));
+    DataService::requestData(reservePile(stationId, pileId), std::move(block));
 }
 
 void cancelPile(const QString& scheduleId, Completion block) {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("50006")}, {QStringLiteral("scheduleId"), scheduleId}};
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, std::move(block));
+    DataService::requestData(cancelPile(scheduleId), std::move(block));
 }
 
 void openPileDoor(const QString& stationId, const QString& pileId, Completion block) {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("50008")},
-                        {QStringLiteral("stationId"), stationId},
-                        {QStringLiteral("pileId"), pileId},
-                        {QStringLiteral("operate"), QStringLiteral("2")}};
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, std::move(block));
+    DataService::requestData(openPileDoor(stationId, pileId), std::move(block));
 }
 
 } // namespace kvr::PileCommands
