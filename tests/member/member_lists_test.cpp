@@ -71,11 +71,12 @@ TEST_F(MemberListsTest, ALoadFillsItsListAndReservationsSplitIntoCarsAndPiles) {
 }
 
 TEST_F(MemberListsTest, ANewerLoadSupersedesAnOlderAndItsAnswerReachesEveryWaiterOnce) {
-    fake.queueCmd("70001", listAnswer({message("old", "0")}).held("old"));
-    fake.queueCmd("70001", listAnswer({message("new", "0")}).held("new"));
     QSignalSpy refilled(lists->messages().get(), &SharedListSignals::refilled);
     QStringList heard;
+    fake.answerCmd("70001", listAnswer({message("old", "0")}).held("old"));
     load(List::Messages, &heard, "first:");
+    ASSERT_TRUE(waitForCommand("70001"));
+    fake.answerCmd("70001", listAnswer({message("new", "0")}).held("new"));
     load(List::Messages, &heard, "second:");
     ASSERT_TRUE(waitForCommand("70001", 2));
     ASSERT_TRUE(waitForAnswers());
