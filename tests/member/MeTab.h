@@ -18,9 +18,6 @@ namespace kvr::test {
 
 class MeTabTest : public ServiceTest {
 protected:
-    // The logout shows the login screen, which only reads the remembered login.
-    bool usesRememberedLogin() const override { return false; }
-
     static QJsonObject member(const QString& cardType = "0") {
         return QJsonObject{{"nickName", "小澜"}, {"userName", "lantu01"}, {"memberSysId", "S200"},
                            {"cardType", cardType}};

@@ -13,8 +13,7 @@ namespace kvr::test {
 void ServiceTest::SetUp() {
     const QString session = qEnvironmentVariable("KVR_TEST_SESSION");
     ASSERT_FALSE(session.isEmpty()) << "run the tests through scripts/test-session.sh";
-    if (usesRememberedLogin())
-        ASSERT_TRUE(m_keychainTurn.take(session)) << "cannot take the keychain's turn in " << session.toStdString();
+    ASSERT_TRUE(m_keychainTurn.take(session)) << "cannot take the keychain's turn in " << session.toStdString();
     Settings::setOverride(QString::fromLatin1(Settings::BaseUrl), fake.baseUrl());
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kvr"), QStringLiteral("kvr")).clear();
     for (const QString& k : {QString::fromLatin1(UserDefaults::AutoLogin), QString::fromLatin1(UserDefaults::HeadImage)})
@@ -25,8 +24,7 @@ void ServiceTest::SetUp() {
     app->alertCount = 0;
     app->session()->setUnreadCount(0);
     app->isRecordPassword = false;
-    if (usesRememberedLogin())
-        forgetLogin();
+    forgetLogin();
 }
 
 void ServiceTest::TearDown() {

@@ -43,10 +43,6 @@ protected:
 
     // For a test that runs itself again in a child process, whose fixture takes the turn there.
     void giveKeychainTurn() { m_keychainTurn.give(); }
-    // A fixture whose tests never read or write the remembered login says so:
-    // it then neither waits for the turn (other processes may hold it for
-    // minutes on a busy machine) nor clears the login.
-    virtual bool usesRememberedLogin() const { return true; }
 
     FakeService fake;
     AppDelegate* app = nullptr;
