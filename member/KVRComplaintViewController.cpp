@@ -1,12 +1,12 @@
 #include "member/KVRComplaintViewController.h"
 
 #include "app/core/DataService.h"
+#include "member/MemberCommands.h"
 #include "member/KVRAppealTableViewCell.h"
 #include "member/KVRComplaintDetailViewController.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
 
-#include <QPointer>
 
 namespace kvr {
 
@@ -39,21 +39,20 @@ void KVRComplaintViewController::layoutSubviews() {
 }
 
 void KVRComplaintViewController::_loadData() {
-    QPointer<KVRComplaintViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("60006")}, {QStringLiteral("paging"), QStringLiteral("2")}},
-                             [self](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 if (self)
-                                     self->appealsAnswered(answer);
-                             });
+    DataService::requestList<KVRAppealModel>(
+        MemberCommands::appeals(), this,
+        [](KVRComplaintViewController* self, bool ok, const Answer&, std::vector<KVRAppealModel> records) {
+            if (ok)
+                self->appealsAnswered(sharedRecords(std::move(records)));
+        },
+        [](bool ok, const Answer& answer) {
+            if (!ok)
+                DataService::alertMessage(answer.value(QStringLiteral("msg")));
+        });
 }
 
-void KVRComplaintViewController::appealsAnswered(const Answer& answer) {
-    m_dataList.append(recordsOfList<KVRAppealModel>(answer));
+void KVRComplaintViewController::appealsAnswered(const QList<KVRAppealModelPtr>& records) {
+    m_dataList.append(records);
     m_listView->reloadData();
 }
 

@@ -18,7 +18,7 @@ public:
     const QList<KVRAppealModelPtr>& dataList() const { return m_dataList; }
     TableView* listView() const { return m_listView; }
     // A successful 60006 answer: its appeals join the list.
-    void appealsAnswered(const Answer& answer);
+    void appealsAnswered(const QList<KVRAppealModelPtr>& records);
 
     // TableViewDataSource
     int numberOfRows(TableView*, int) override;

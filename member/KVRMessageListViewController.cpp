@@ -2,9 +2,10 @@
 
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
 #include "member/KVRMessageListTableViewCell.h"
 #include "member/KVRMsgDetailsViewController.h"
+#include "member/MemberCommands.h"
+#include "member/MemberLists.h"
 #include "platform/AlertView.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
@@ -19,8 +20,9 @@ const QString kConfirm = QStringLiteral("确定");
 } // namespace
 
 KVRMessageListViewController::KVRMessageListViewController(QWidget* parent)
-    : KVRMyBaseViewController(parent), m_messageListArr(std::make_shared<SharedList<KVRMessageModel>>()) {
+    : KVRMyBaseViewController(parent) {
     setObjectName(QStringLiteral("KVRMessageListViewController"));
+    setMessageListArr(MemberLists::shared()->messages());
 }
 
 void KVRMessageListViewController::setMessageListArr(const SharedListPtr<KVRMessageModel>& list) {
@@ -128,41 +130,33 @@ void KVRMessageListViewController::deleteMessages(const QList<KVRMessageModelPtr
     QStringList ids;
     for (const auto& r : records)
         ids.append(r->I_D());
-    QPointer<KVRMessageListViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("70002")},
-                              {QStringLiteral("memberId"), Session::shared()->memberId()},
-                              {QStringLiteral("messageId"), ids.join(QLatin1Char(','))}},
-                             [self, records](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 // The deleted messages themselves, as they read now. Each
-                                 // counted one reads as read from here on, so a read mark still
-                                 // on its way does not count it a second time.
-                                 int unread = 0;
-                                 for (const auto& r : records) {
-                                     if (!r->isUnread())
-                                         continue;
-                                     ++unread;
-                                     r->setIsRead(QStringLiteral("0"));
-                                 }
-                                 lowerUnreadCount(unread);
-                                 if (self)
-                                     self->_loadMessageData();
-                             });
+    DataService::requestData(
+        MemberCommands::deleteMessages(ids), this,
+        [](KVRMessageListViewController* self, bool ok, const Answer&) {
+            if (ok)
+                self->_loadMessageData();
+        },
+        [records](bool ok, const Answer& answer) {
+            if (!ok) {
+                DataService::alertMessage(answer.value(QStringLiteral("msg")));
+                return;
+            }
+            // The deleted messages themselves, as they read now. Each counted
+            // one reads as read from here on, so a read mark still on its way
+            // does not count it a second time.
+            int unread = 0;
+            for (const auto& r : records) {
+                if (!r->isUnread())
+                    continue;
+                ++unread;
+                r->setIsRead(QStringLiteral("0"));
+            }
+            lowerUnreadCount(unread);
+        });
 }
 
 void KVRMessageListViewController::_loadMessageData() {
-    const SharedListPtr<KVRMessageModel> list = m_messageListArr;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("70001")},
-                              {QStringLiteral("memberId"), Session::shared()->memberId()}},
-                             [list](bool ok, const Answer& answer) {
-                                 if (ok)
-                                     list->refill(recordsOfList<KVRMessageModel>(answer));
-                             });
+    MemberLists::shared()->load(MemberLists::List::Messages);
 }
 
 void KVRMessageListViewController::listRefilled() {
@@ -218,20 +212,19 @@ void KVRMessageListViewController::openMessage(const KVRMessageModelPtr& record)
     if (!record->isUnread() || record->markInFlight)
         return;
     record->markInFlight = true;
-    QPointer<KVRMessageListViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("70005")},
-                              {QStringLiteral("memberId"), Session::shared()->memberId()},
-                              {QStringLiteral("messageId"), record->I_D()}},
-                             [self, record](bool ok, const Answer&) {
-                                 record->markInFlight = false;
-                                 if (!ok || !record->isUnread())
-                                     return;
-                                 record->setIsRead(QStringLiteral("0"));
-                                 lowerUnreadCount(1);
-                                 if (self)
-                                     self->refreshRowOf(record.get());
-                             });
+    DataService::requestData(
+        MemberCommands::markMessageRead(record->I_D()), this,
+        [record](KVRMessageListViewController* self, bool ok, const Answer&) {
+            if (ok)
+                self->refreshRowOf(record.get());
+        },
+        [record](bool ok, const Answer&) {
+            record->markInFlight = false;
+            if (!ok || !record->isUnread())
+                return;
+            record->setIsRead(QStringLiteral("0"));
+            lowerUnreadCount(1);
+        });
 }
 
 void KVRMessageListViewController::refreshRowOf(const KVRMessageModel* record) {

@@ -18,7 +18,8 @@ class KVRMessageListViewController : public KVRMyBaseViewController, public Tabl
 public:
     explicit KVRMessageListViewController(QWidget* parent = nullptr);
 
-    // The Me tab's own list: shown, refilled after a delete, never replaced.
+    // The member's list (MemberLists::messages(), the Me tab's too): shown,
+    // loaded again after a delete.
     void setMessageListArr(const SharedListPtr<KVRMessageModel>& list);
     const SharedListPtr<KVRMessageModel>& messageListArr() const { return m_messageListArr; }
     TableView* listView() const { return m_listView; }

@@ -9,6 +9,9 @@ KVRMessageModel::KVRMessageModel(const QVariantMap& dic) {
 }
 
 QVariant* KVRMessageModel::slotFor(const QString& key) {
+    // `id`, spelt exactly so, is I_D (a list answer fills records through here only).
+    if (key == QLatin1String("id"))
+        return &m_I_D;
     static const RecordFields<KVRMessageModel> table{
         {"content", &KVRMessageModel::m_content},
         {"isRead", &KVRMessageModel::m_isRead},

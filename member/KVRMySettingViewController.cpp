@@ -3,12 +3,12 @@
 #include "app/account/KVRMyInfoViewController.h"
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
 #include "member/KVRAboutViewController.h"
 #include "member/KVRComplaintViewController.h"
 #include "member/KVRMessageListViewController.h"
 #include "member/KVRNewsViewController.h"
 #include "member/KVRSettingViewController.h"
+#include "member/MemberCommands.h"
 #include "platform/Application.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
@@ -122,11 +122,7 @@ void KVRAvatarButton::paintEvent(QPaintEvent*) {
 }
 
 KVRMySettingViewController::KVRMySettingViewController(QWidget* parent)
-    : KVRMyBaseViewController(parent),
-      m_messageList(std::make_shared<SharedList<KVRMessageModel>>()),
-      m_orderCarList(std::make_shared<SharedList<KVRAppointmentModel>>()),
-      m_orderStationList(std::make_shared<SharedList<KVRAppointmentModel>>()),
-      m_myCarList(std::make_shared<SharedList<KVRMyCarModel>>()) {
+    : KVRMyBaseViewController(parent), m_lists(MemberLists::shared()) {
     setObjectName(QStringLiteral("KVRMySettingViewController"));
     setTitleLabStr(QStringLiteral("我的"));
     setTitle(QStringLiteral("我的"));
@@ -262,88 +258,59 @@ int KVRMySettingViewController::heightForFooter(TableView*, int section) {
     return section == m_listTitles.size() - 1 ? 12 : 0;
 }
 
-bool KVRMySettingViewController::isCurrent(Load load, int seq) {
-    if (seq < m_handled[load])
-        return false;
-    m_handled[load] = seq;
-    return true;
-}
-
 void KVRMySettingViewController::setCount(QLabel* label, const QString& text, const QColor& color) {
     label->setText(text);
     setTextColor(label, color);
 }
 
 void KVRMySettingViewController::_loadMyInfo() {
-    QPointer<KVRMySettingViewController> self = this;
-    const int profileSeq = beginLoad(Profile);
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("10005")},
-                              {QStringLiteral("memberSysId"), Session::shared()->memberSysId()}},
-                             [self, profileSeq](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     if (!self || self->isCurrent(Profile, profileSeq))
-                                         DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 if (!self || !self->isCurrent(Profile, profileSeq))
-                                     return;
-                                 const QVariant m = answer.value(QStringLiteral("data")).toMap().value(
-                                     QStringLiteral("member"));
-                                 if (m.typeId() != QMetaType::QVariantMap)
-                                     return;
-                                 self->m_myInfo = std::make_shared<KVRUserModel>(m.toMap());
-                                 setElidedText(self->m_userLabel, self->m_myInfo->nickName());
-                                 self->m_phoneLabel->setText(self->m_myInfo->userName());
-                             });
+    DataService::requestData(
+        MemberCommands::memberInfo(), keyed(this, QStringLiteral("profile")),
+        [](KVRMySettingViewController* self, bool ok, const Answer& answer) {
+            if (!ok)
+                return;
+            const QVariant m = answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("member"));
+            if (m.typeId() != QMetaType::QVariantMap)
+                return;
+            self->m_myInfo = std::make_shared<KVRUserModel>(m.toMap());
+            setElidedText(self->m_userLabel, self->m_myInfo->nickName());
+            self->m_phoneLabel->setText(self->m_myInfo->userName());
+        },
+        [](bool ok, const Answer& answer) {
+            if (!ok)
+                DataService::alertMessage(answer.value(QStringLiteral("msg")));
+        });
 
-    loadList(QStringLiteral("70001"), Messages, [](KVRMySettingViewController* me, const Answer& answer) {
-        auto records = recordsOfList<KVRMessageModel>(answer);
-        bool unread = false;
-        for (const auto& r : std::as_const(records))
-            unread = unread || r->isUnread();
-        const int n = int(records.size());
-        me->m_messageList->refill(std::move(records));
-        me->m_isReadMsg = unread;
-        me->m_unRead->setVisible(unread);
-        Q_EMIT AppDelegate::shared()->unreadDotRequested(unread);
-        me->setCount(me->m_myMessageCountLable, QStringLiteral("%1条").arg(n), Colors::green());
-    });
-    loadList(QStringLiteral("60001"), Reservations, [](KVRMySettingViewController* me, const Answer& answer) {
-        QList<KVRAppointmentModelPtr> cars, piles;
-        for (auto& r : recordsOfList<KVRAppointmentModel>(answer))
-            (r->isPile() ? piles : cars).append(r);
-        const int n = int(cars.size() + piles.size());
-        me->m_orderCarList->refill(std::move(cars));
-        me->m_orderStationList->refill(std::move(piles));
+    loadList(MemberLists::List::Messages, &KVRMySettingViewController::m_myMessageCountLable,
+             [](KVRMySettingViewController* me) { me->messagesFilled(); });
+    loadList(MemberLists::List::Reservations, &KVRMySettingViewController::m_myOrderCountLable, [](KVRMySettingViewController* me) {
+        const int n = me->m_lists->cars()->size() + me->m_lists->piles()->size();
         me->setCount(me->m_myOrderCountLable, QStringLiteral("%1个").arg(n), Colors::orange());
     });
-    loadList(QStringLiteral("60004"), Rentals, [](KVRMySettingViewController* me, const Answer& answer) {
-        auto records = recordsOfList<KVRMyCarModel>(answer);
-        const int n = int(records.size());
-        me->m_myCarList->refill(std::move(records));
-        me->setCount(me->m_myCarCountLable, QStringLiteral("%1个").arg(n), Qt::red);
+    loadList(MemberLists::List::Rentals, &KVRMySettingViewController::m_myCarCountLable, [](KVRMySettingViewController* me) {
+        me->setCount(me->m_myCarCountLable, QStringLiteral("%1个").arg(me->m_lists->rentals()->size()), Qt::red);
     });
 }
 
-void KVRMySettingViewController::loadList(const QString& cmd, Load load,
-                                          std::function<void(KVRMySettingViewController*, const Answer&)> fill) {
-    const int seq = beginLoad(load);
-    QPointer<KVRMySettingViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), cmd}, {QStringLiteral("memberId"), Session::shared()->memberId()}},
-                             [self, load, seq, fill](bool ok, const Answer& answer) {
-                                 if (!self || !self->isCurrent(load, seq))
-                                     return;
-                                 if (ok) {
-                                     fill(self, answer);
-                                     return;
-                                 }
-                                 // The count says so; the list, the dots and the colour stay.
-                                 QLabel* counts[LoadCount] = {nullptr, self->m_myMessageCountLable,
-                                                              self->m_myOrderCountLable, self->m_myCarCountLable};
-                                 counts[load]->setText(QStringLiteral("加载失败"));
-                             });
+void KVRMySettingViewController::messagesFilled() {
+    bool unread = false;
+    for (const auto& r : m_lists->messages()->records())
+        unread = unread || r->isUnread();
+    m_isReadMsg = unread;
+    m_unRead->setVisible(unread);
+    Q_EMIT AppDelegate::shared()->unreadDotRequested(unread);
+    setCount(m_myMessageCountLable, QStringLiteral("%1条").arg(m_lists->messages()->size()), Colors::green());
+}
+
+void KVRMySettingViewController::loadList(MemberLists::List list, QLabel* KVRMySettingViewController::*count,
+                                          void (*filled)(KVRMySettingViewController*)) {
+    m_lists->load(list, keyed(this, QVariant::fromValue(list).toString()),
+                  [count, filled](KVRMySettingViewController* self, bool ok, const Answer&) {
+                      if (ok)
+                          filled(self);
+                      else
+                          (self->*count)->setText(QStringLiteral("加载失败"));   // the list, the dots and the colour stay
+                  });
 }
 
 void KVRMySettingViewController::push(KVRMyBaseViewController* vc, const QString& title) {
@@ -367,20 +334,20 @@ void KVRMySettingViewController::userInfoAction() {
 
 void KVRMySettingViewController::orderAction() {
     auto* list = new KVRAppointmentViewController;
-    list->setAppointmentCarList(m_orderCarList);
-    list->setAppointmentStationList(m_orderStationList);
+    list->setAppointmentCarList(m_lists->cars());
+    list->setAppointmentStationList(m_lists->piles());
     push(list, QStringLiteral("我的预约"));
 }
 
 void KVRMySettingViewController::myCarAction() {
     auto* cars = new KVRMyCarViewController;
-    cars->setMyCarList(m_myCarList);
+    cars->setMyCarList(m_lists->rentals());
     push(cars, QStringLiteral("我的车辆"));
 }
 
 void KVRMySettingViewController::myMessageAction() {
     auto* list = new KVRMessageListViewController;
-    list->setMessageListArr(m_messageList);
+    list->setMessageListArr(m_lists->messages());
     push(list, QStringLiteral("我的消息"));
 }
 

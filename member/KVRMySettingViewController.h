@@ -2,16 +2,11 @@
 #include "app/core/DataService.h"
 #include "app/core/KVRBaseViewController.h"
 #include "app/core/KVRUserModel.h"
-#include "platform/Widgets.h"
-#include "member/KVRMessageModel.h"
-#include "platform/SharedList.h"
+#include "member/MemberLists.h"
 #include "platform/TableView.h"
-#include "rental/KVRAppointmentModel.h"
-#include "rental/KVRMyCarModel.h"
+#include "platform/Widgets.h"
 
 #include <QStringList>
-#include <array>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -36,8 +31,8 @@ private:
 
 // The Me tab, root of the fourth tab: the member's name and head photo, the
 // counts of reservations, rented cars and messages, and the menu. It loads the
-// member record and the three lists on every appearance and hands the very
-// same list objects to the screens it opens.
+// member record and the member's three lists (MemberLists) on every
+// appearance and hands the very same list objects to the screens it opens.
 class KVRMySettingViewController : public KVRMyBaseViewController, public TableViewDataSource {
     Q_OBJECT
 public:
@@ -46,10 +41,10 @@ public:
     // The circular avatar; the profile screen sets a fresh head photo on it.
     KVRAvatarButton* topBut() const { return m_topBut; }
     const std::shared_ptr<KVRUserModel>& myInfo() const { return m_myInfo; }
-    const SharedListPtr<KVRMessageModel>& messageList() const { return m_messageList; }
-    const SharedListPtr<KVRAppointmentModel>& orderCarList() const { return m_orderCarList; }
-    const SharedListPtr<KVRAppointmentModel>& orderStationList() const { return m_orderStationList; }
-    const SharedListPtr<KVRMyCarModel>& myCarList() const { return m_myCarList; }
+    const SharedListPtr<KVRMessageModel>& messageList() const { return m_lists->messages(); }
+    const SharedListPtr<KVRAppointmentModel>& orderCarList() const { return m_lists->cars(); }
+    const SharedListPtr<KVRAppointmentModel>& orderStationList() const { return m_lists->piles(); }
+    const SharedListPtr<KVRMyCarModel>& myCarList() const { return m_lists->rentals(); }
     bool isReadMsg() const { return m_isReadMsg; }
 
     void userInfoAction();
@@ -70,28 +65,21 @@ protected:
     void layoutSubviews() override;
 
 private:
-    enum Load { Profile, Messages, Reservations, Rentals, LoadCount };
     void _loadMyInfo();
     void didSelectRow(IndexPath index);
     void shareApp();
     void push(KVRMyBaseViewController* vc, const QString& title);
-    // Numbers each load; an answer older than the last one handled is dropped.
-    int beginLoad(Load load) { return ++m_sent[load]; }
-    bool isCurrent(Load load, int seq);
     void setCount(QLabel* label, const QString& text, const QColor& color);
-    // One of the list loads: the answer's records go to fill(); a failure
-    // writes "加载失败" into that load's count.
-    void loadList(const QString& cmd, Load load, std::function<void(KVRMySettingViewController*, const Answer&)> fill);
+    // Loads one of the member's lists; its answer shows in `count`: `filled`
+    // after a success, "加载失败" after a failure.
+    void loadList(MemberLists::List list, QLabel* KVRMySettingViewController::*count,
+                  void (*filled)(KVRMySettingViewController*));
+    void messagesFilled();
 
     QList<QStringList> m_listTitles;
-    SharedListPtr<KVRMessageModel> m_messageList;
-    SharedListPtr<KVRAppointmentModel> m_orderCarList;
-    SharedListPtr<KVRAppointmentModel> m_orderStationList;
-    SharedListPtr<KVRMyCarModel> m_myCarList;
+    MemberLists* m_lists;
     std::shared_ptr<KVRUserModel> m_myInfo;
     bool m_isReadMsg = false;
-    std::array<int, LoadCount> m_sent{};
-    std::array<int, LoadCount> m_handled{};
 
     KVRAvatarButton* m_topBut = nullptr;
     QLabel* m_userLabel = nullptr;

@@ -1,13 +1,13 @@
 #include "member/KVRNewsViewController.h"
 
 #include "app/core/DataService.h"
+#include "member/MemberCommands.h"
 #include "member/KVRNewsCell.h"
 #include "member/KVRNewsDetailsViewController.h"
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
 
 #include <QLabel>
-#include <QPointer>
 
 namespace kvr {
 
@@ -40,30 +40,24 @@ void KVRNewsViewController::layoutSubviews() {
 }
 
 void KVRNewsViewController::_loadData() {
-    QPointer<KVRNewsViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("10012")},
-                              {QStringLiteral("paging"), QStringLiteral("1")},
-                              {QStringLiteral("pageIndex"), QStringLiteral("1")},
-                              {QStringLiteral("pageSize"), QStringLiteral("10")}},
-                             [self](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 if (!self)
-                                     return;
-                                 self->m_newList = recordsOfList<KVRNewsModel>(answer);
-                                 if (self->m_newList.isEmpty() && !self->m_emptyLabel) {
-                                     self->m_emptyLabel =
-                                         makeLabel(self->m_listView->viewport(), QRect(0, 0, self->width(), 50),
-                                                   QStringLiteral("没有资讯"), 13, Colors::secondaryText(),
-                                                   Qt::AlignCenter);
-                                     self->m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
-                                     self->m_emptyLabel->show();
-                                 }
-                                 self->m_listView->reloadData();
-                             });
+    DataService::requestList<KVRNewsModel>(
+        MemberCommands::news(), this,
+        [](KVRNewsViewController* self, bool ok, const Answer&, std::vector<KVRNewsModel> records) {
+            if (!ok)
+                return;
+            self->m_newList = sharedRecords(std::move(records));
+            if (self->m_newList.isEmpty() && !self->m_emptyLabel) {
+                self->m_emptyLabel = makeLabel(self->m_listView->viewport(), QRect(0, 0, self->width(), 50),
+                                               QStringLiteral("没有资讯"), 13, Colors::secondaryText(), Qt::AlignCenter);
+                self->m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
+                self->m_emptyLabel->show();
+            }
+            self->m_listView->reloadData();
+        },
+        [](bool ok, const Answer& answer) {
+            if (!ok)
+                DataService::alertMessage(answer.value(QStringLiteral("msg")));
+        });
 }
 
 TableViewCell* KVRNewsViewController::cellForRow(TableView* table, IndexPath index) {

@@ -1,12 +1,12 @@
 #include "member/KVROneKeyPhoneViewController.h"
 
 #include "app/core/DataService.h"
+#include "member/MemberCommands.h"
 #include "member/KVROneKeyPhoneTableViewCell.h"
 #include "platform/Geo.h"
 #include "platform/TelephoneLink.h"
 #include "platform/Widgets.h"
 
-#include <QPointer>
 
 namespace kvr {
 
@@ -35,22 +35,22 @@ void KVROneKeyPhoneViewController::layoutSubviews() {
 
 void KVROneKeyPhoneViewController::_loadList() {
     m_loading = true;
-    QPointer<KVROneKeyPhoneViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), {{QStringLiteral("cmd"), QStringLiteral("40001")}},
-                             [self](bool ok, const Answer& answer) {
-                                 if (!ok)
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                 if (!self)
-                                     return;
-                                 self->m_loading = false;
-                                 if (ok)
-                                     self->listAnswered(answer);
-                             });
+    DataService::requestList<KVROneKeyPhoneModel>(
+        MemberCommands::servicePhones(), this,
+        [](KVROneKeyPhoneViewController* self, bool ok, const Answer&, std::vector<KVROneKeyPhoneModel> records) {
+            self->m_loading = false;
+            if (ok)
+                self->listAnswered(sharedRecords(std::move(records)));
+        },
+        [](bool ok, const Answer& answer) {
+            if (!ok)
+                DataService::alertMessage(answer.value(QStringLiteral("msg")));
+        });
 }
 
-void KVROneKeyPhoneViewController::listAnswered(const Answer& answer) {
+void KVROneKeyPhoneViewController::listAnswered(QList<KVROneKeyPhoneModelPtr> records) {
     m_loaded = true;
-    m_onePhoneList = recordsOfList<KVROneKeyPhoneModel>(answer);
+    m_onePhoneList = std::move(records);
     m_distanceList.clear();
     for (const KVROneKeyPhoneModelPtr& point : std::as_const(m_onePhoneList)) {
         // Without a fix there is nothing to measure from (never from 0,0).

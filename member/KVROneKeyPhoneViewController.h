@@ -34,7 +34,7 @@ protected:
 
 private:
     void _loadList();
-    void listAnswered(const Answer& answer);
+    void listAnswered(QList<KVROneKeyPhoneModelPtr> records);
 
     // The member's fix when the screen was built: distances are measured once.
     std::optional<UserLocation> m_bmkUserLocation;

@@ -111,10 +111,9 @@ void KVRSettingViewController::ycBtnAction() {
 }
 
 void KVRSettingViewController::upAction() {
-    QPointer<KVRSettingViewController> self = this;
-    DataService::checkUpdateWithBlock([self](bool ok, const Answer& answer) {
-        if (!self)
-            return;
+    DataService::checkUpdateWithBlock(ownedPart<KVRSettingViewController>(
+        {this, {}}, OwnedCompletion<KVRSettingViewController>([](KVRSettingViewController* self, bool ok,
+                                                                 const Answer& answer) {
         const QVariantMap data = answer.value(QStringLiteral("data")).toMap();
         const QString server = data.value(QStringLiteral("apkVersion")).toString();
         // Only a real success with a readable version is an answer to the
@@ -131,7 +130,7 @@ void KVRSettingViewController::upAction() {
         }
         self->m_downloadUrlStr = data.value(QStringLiteral("downloadUrl")).toString();
         self->offerUpdate();
-    });
+    }), {}));
 }
 
 void KVRSettingViewController::offerUpdate() {

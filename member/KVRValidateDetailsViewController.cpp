@@ -2,6 +2,7 @@
 
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
+#include "member/MemberCommands.h"
 #include "platform/AlertView.h"
 #include "platform/Application.h"
 #include "platform/NavigationController.h"
@@ -11,7 +12,6 @@
 #include "rental/KVRValuationViewController.h"
 
 #include <QLabel>
-#include <QPointer>
 
 namespace kvr {
 
@@ -99,29 +99,30 @@ void KVRValidateDetailsViewController::submitActin() {
 }
 
 void KVRValidateDetailsViewController::_loadValuationData() {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("90001")},
-                        {QStringLiteral("vin"), m_vinStr},
-                        {QStringLiteral("itemMark"), m_textView->toPlainText()},
-                        {QStringLiteral("itemStatus"), m_itemStatusStr},
-                        {QStringLiteral("itemId"), m_itemCount}};
     m_submitButton->setEnabled(false);
-    QPointer<KVRValidateDetailsViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params, [self](bool ok, const Answer& answer) {
-        const bool accepted = ok && answer.value(QStringLiteral("data")).typeId() == QMetaType::QString &&
-                              answer.value(QStringLiteral("data")).toString() == kDone;
-        if (accepted) {
-            DataService::alertMessage(QStringLiteral("提交成功"));
-            if (NavigationController* nav = self ? self->navigationController() : nullptr;
-                nav && nav->topViewController() == self.data())
+    auto accepted = [](bool ok, const Answer& answer) {
+        return ok && answer.value(QStringLiteral("data")).typeId() == QMetaType::QString &&
+               answer.value(QStringLiteral("data")).toString() == kDone;
+    };
+    DataService::requestData(
+        MemberCommands::submitInspectionItem(m_vinStr, m_itemCount, m_itemStatusStr, m_textView->toPlainText()), this,
+        [accepted](KVRValidateDetailsViewController* self, bool ok, const Answer& answer) {
+            if (!accepted(ok, answer)) {
+                self->m_submitButton->setEnabled(true);
+                return;
+            }
+            if (NavigationController* nav = self->navigationController(); nav && nav->topViewController() == self)
                 nav->popViewController(true);
+        },
+        [accepted](bool ok, const Answer& answer) {
+            if (!accepted(ok, answer)) {
+                DataService::alertMessage(ok ? QVariant(QStringLiteral("失败")) : answer.value(QStringLiteral("msg")));
+                return;
+            }
+            DataService::alertMessage(QStringLiteral("提交成功"));
             // The checklist refreshes whether or not this page is still there.
             Q_EMIT AppDelegate::shared()->reloadValidateData();
-            return;
-        }
-        DataService::alertMessage(ok ? QVariant(QStringLiteral("失败")) : answer.value(QStringLiteral("msg")));
-        if (self)
-            self->m_submitButton->setEnabled(true);
-    });
+        });
 }
 
 } // namespace kvr

@@ -2,6 +2,7 @@
 
 #include "app/core/AppDelegate.h"
 #include "app/core/DataService.h"
+#include "member/MemberCommands.h"
 #include "member/KVRValidateListViewController.h"
 #include "member/KVRValidateModel.h"
 #include "platform/NavigationController.h"
@@ -39,30 +40,29 @@ void KVRValidateViewController::reloadValidateAction() {
 }
 
 void KVRValidateViewController::_loadValidate(bool push) {
-    const Params params{{QStringLiteral("cmd"), QStringLiteral("90002")}, {QStringLiteral("vin"), pileStrValue()}};
-    const quint64 request = ++m_latest;
-    QPointer<KVRValidateViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath), params,
-                             [self, request, push](bool ok, const Answer& answer) {
-                                 if (!ok) {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                     return;
-                                 }
-                                 if (!self || request != self->m_latest || !answer.contains(QStringLiteral("data")))
-                                     return;
-                                 if (push) {
-                                     NavigationController* nav = self->navigationController();
-                                     if (!nav || nav->topViewController() != self.data())
-                                         return;
-                                     auto* list = new KVRValidateListViewController;
-                                     list->setVinStr(self->pileStrValue());
-                                     list->setTitleLabStr(self->pileStrValue());
-                                     self->m_listCtrl = list;
-                                     nav->pushViewController(list, true);
-                                 }
-                                 if (self->m_listCtrl)
-                                     self->m_listCtrl->setDataList(recordsOfList<KVRValidateModel>(answer));
-                             });
+    // Only the latest answer counts: a slow one never undoes a later refresh.
+    DataService::requestList<KVRValidateModel>(
+        MemberCommands::inspectionItems(pileStrValue()), keyed(this, QStringLiteral("items")),
+        [push](KVRValidateViewController* self, bool ok, const Answer& head, std::vector<KVRValidateModel> records) {
+            if (!ok || !head.contains(QStringLiteral("data")))
+                return;
+            if (push) {
+                NavigationController* nav = self->navigationController();
+                if (!nav || nav->topViewController() != self)
+                    return;
+                auto* list = new KVRValidateListViewController;
+                list->setVinStr(self->pileStrValue());
+                list->setTitleLabStr(self->pileStrValue());
+                self->m_listCtrl = list;
+                nav->pushViewController(list, true);
+            }
+            if (self->m_listCtrl)
+                self->m_listCtrl->setDataList(sharedRecords(std::move(records)));
+        },
+        [](bool ok, const Answer& answer) {
+            if (!ok)
+                DataService::alertMessage(answer.value(QStringLiteral("msg")));
+        });
 }
 
 } // namespace kvr

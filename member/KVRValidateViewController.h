@@ -26,8 +26,6 @@ private:
     void _loadValidate(bool push);
 
     QPointer<KVRValidateListViewController> m_listCtrl;
-    // Only the latest 90002 answer counts: a slow one never undoes a later refresh.
-    quint64 m_latest = 0;
 };
 
 } // namespace kvr

@@ -78,7 +78,9 @@ bool KVRAppointmentModel::isPile() const {
 }
 
 QVariant* KVRAppointmentModel::slotFor(const QString& key) {
-    // `id` lands in I_D by the initialiser, after the filling.
+    // `id`, spelt exactly so, is I_D (a list answer fills records through here only).
+    if (key == QLatin1String("id"))
+        return &m_I_D;
     static const RecordFields<KVRAppointmentModel> table{
         {"num", &KVRAppointmentModel::m_num},
         {"startTime", &KVRAppointmentModel::m_startTime},

@@ -5,6 +5,7 @@
 #include "app/core/KVRSectionHeader.h"
 #include "app/core/Numbers.h"
 #include "map/PileCommands.h"
+#include "member/MemberLists.h"
 #include "platform/AlertView.h"
 #include "platform/Clock.h"
 #include "platform/NavigationController.h"
@@ -103,27 +104,18 @@ void KVRAppointmentViewController::reload() {
 }
 
 void KVRAppointmentViewController::_loadAppointmentData() {
-    const int seq = ++m_loadSeq;
-    QPointer<KVRAppointmentViewController> self = this;
-    DataService::requestData(DataService::urlFor(DataService::ServicePath),
-                             {{QStringLiteral("cmd"), QStringLiteral("60001")},
-                              {QStringLiteral("memberId"), Session::shared()->memberId()}},
-                             [self, seq](bool ok, const Answer& answer) {
-                                 // An answer a later load superseded, or one for a list
-                                 // that is gone, changes nothing.
-                                 if (!self || seq != self->m_loadSeq)
-                                     return;
-                                 if (ok) {
-                                     QList<KVRAppointmentModelPtr> cars, piles;
-                                     for (auto& r : recordsOfList<KVRAppointmentModel>(answer))
-                                         (r->isPile() ? piles : cars).append(r);
-                                     self->m_appointmentStationList->refill(std::move(piles));
-                                     self->m_appointmentCarList->refill(std::move(cars));
-                                 } else {
-                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
-                                 }
-                                 self->m_header->endRefreshing();
-                             });
+    MemberLists::shared()->load(
+        MemberLists::List::Reservations, keyed(this, QStringLiteral("reservations")),
+        [](KVRAppointmentViewController* self, bool ok, const Answer& answer) {
+            if (!ok) {
+                DataService::alertMessage(answer.value(QStringLiteral("msg")));
+            } else if (self->m_appointmentCarList != MemberLists::shared()->cars()) {
+                // A list opened on its own shows the member's reservations in lists of its own.
+                self->m_appointmentStationList->refill(MemberLists::shared()->piles()->records());
+                self->m_appointmentCarList->refill(MemberLists::shared()->cars()->records());
+            }
+            self->m_header->endRefreshing();
+        });
 }
 
 bool KVRAppointmentViewController::isOnStack() const {

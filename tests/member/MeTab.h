@@ -58,17 +58,27 @@ protected:
     // Leaves the tab for the first one and comes back: another appearance.
     // Waits until its loads were sent and the answers not held arrived.
     void reappear(const std::function<void()>& whileAway = {}) {
-        const int before = int(fake.commands("60004").size());
         EXPECT_TRUE(click(shell->barButtons().at(0)));
         if (whileAway)
             whileAway();
+        const QList<int> before = sentLoads();
         EXPECT_TRUE(click(shell->barButtons().at(3)));
-        EXPECT_TRUE(waitForCommand("60004", before + 1));
+        // The four leave at once but may arrive in any order.
+        for (int i = 0; i < kLoads.size(); ++i)
+            EXPECT_TRUE(waitForCommand(kLoads[i], before[i] + 1)) << kLoads[i].toStdString();
         settle();
+    }
+    // The four loads of every appearance, and how often each was sent.
+    inline static const QStringList kLoads{"10005", "70001", "60001", "60004"};
+    QList<int> sentLoads() {
+        QList<int> n;
+        for (const QString& cmd : kLoads)
+            n << int(fake.commands(cmd).size());
+        return n;
     }
     // Lets every answer that is not held arrive.
     void settle() {
-        waitForAnswers(1500);
+        waitForAnswers();
         processEvents(100);
     }
     NavigationController* meNav() { return qobject_cast<NavigationController*>(shell->viewControllers().at(3)); }

@@ -62,9 +62,11 @@ TEST_F(MeTabTest, EveryAppearanceSendsTheFourLoadsWithExactKeys) {
     // Coming back from a pushed screen is another appearance.
     openMessages();
     back();
-    ASSERT_TRUE(waitForCommand("60004", 2));
-    for (const Load& l : loads)
+    for (const Load& l : loads) {
+        // They may arrive in any order.
+        ASSERT_TRUE(waitForCommand(l.cmd, 2)) << l.cmd;
         EXPECT_EQ(fake.commands(l.cmd).size(), 2) << l.cmd;
+    }
     // So is the return to the tab.
     reappear();
     EXPECT_EQ(fake.commands("10005").size(), 3);
