@@ -41,6 +41,15 @@ Answer rentals(int n) {
     return listAnswer(list);
 }
 
+// A list answer's records as requestList reads them from its bytes.
+template <class Record>
+std::vector<Record> listRecords(const Answer& answer) {
+    QVariantMap head;
+    std::vector<Record> records;
+    AnswerReader::readList(QJsonDocument::fromVariant(answer).toJson(QJsonDocument::Compact), &head, &records);
+    return records;
+}
+
 Answer appeals(int n) {
     const QString words = QStringLiteral("还车时停车场道闸故障，车辆无法进入站点，被判定为非法还车，请核实处理。");
     QVariantList list;
@@ -120,22 +129,22 @@ BENCHMARK(BM_RecordsAnswerToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_RecordsScrollFrame(benchmark::State& state) {
     auto screen = openScreen<KVRRentCarRecordViewController>();
-    QVariantMap head;
-    std::vector<KVRRentCarRecordModel> records;
-    AnswerReader::readList(QJsonDocument::fromVariant(rentals(2000)).toJson(QJsonDocument::Compact), &head, &records);
-    screen->recordsAnswered(1, std::move(records));
+    screen->recordsAnswered(1, listRecords<KVRRentCarRecordModel>(rentals(2000)));
     scrollFrames(state, screen.get(), screen->weekView());
 }
 BENCHMARK(BM_RecordsScrollFrame)->Unit(benchmark::kMillisecond);
 
 void BM_AppealsAnswerToFirstFrame(benchmark::State& state) {
-    const Answer answer = appeals(1000);
+    const QByteArray body = QJsonDocument::fromVariant(appeals(1000)).toJson(QJsonDocument::Compact);
     QImage frame(375, 667, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         state.PauseTiming();
         auto screen = openScreen<KVRComplaintViewController>();
         state.ResumeTiming();
-        screen->appealsAnswered(answer);
+        QVariantMap head;
+        std::vector<KVRAppealModel> records;
+        AnswerReader::readList(body, &head, &records);
+        screen->appealsAnswered(sharedRecords(std::move(records)));
         paint(screen.get(), &frame);
         state.PauseTiming();
         screen.reset();
@@ -146,7 +155,7 @@ BENCHMARK(BM_AppealsAnswerToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_AppealsScrollFrame(benchmark::State& state) {
     auto screen = openScreen<KVRComplaintViewController>();
-    screen->appealsAnswered(appeals(1000));
+    screen->appealsAnswered(sharedRecords(listRecords<KVRAppealModel>(appeals(1000))));
     scrollFrames(state, screen.get(), screen->listView());
 }
 BENCHMARK(BM_AppealsScrollFrame)->Unit(benchmark::kMillisecond);

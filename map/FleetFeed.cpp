@@ -102,7 +102,7 @@ void FleetFeed::loadMember() {
             if (const auto page = pageToLoad(self->m_stationPaging))
                 self->loadStations(*page);
         },
-        MapCommands::toastFailure);
+        DataService::toastFailure);
 }
 
 // Only a list's latest request counts: a pull-down supersedes a pending
@@ -118,7 +118,7 @@ void FleetFeed::loadCars(int page) {
             self->pageAnswered(List::Cars, self->m_cars, page,
                                MapCommands::carsSeenWith(std::move(records), self->m_cardType));
         },
-        MapCommands::toastFailure);
+        DataService::toastFailure);
 }
 
 void FleetFeed::loadStations(int page) {
@@ -130,7 +130,7 @@ void FleetFeed::loadStations(int page) {
                 Q_EMIT self->listAnswered(List::Stations, false, false);
                 return;
             }
-            self->pageAnswered(List::Stations, self->m_stations, page, MapCommands::sharedRecords(std::move(records)));
+            self->pageAnswered(List::Stations, self->m_stations, page, sharedRecords(std::move(records)));
         });
 }
 

@@ -270,7 +270,7 @@ void KVRCarDetailsViewController::_loadCommentData() {
             const QVariant data = head.value(QStringLiteral("data"));
             if (!ok || data.typeId() != QMetaType::QVariantMap || (data.toMap().isEmpty() && records.empty()))
                 return;
-            self->m_commentList = MapCommands::sharedRecords(std::move(records));
+            self->m_commentList = sharedRecords(std::move(records));
             self->showComments(data.toMap());
         });
 }
@@ -394,7 +394,7 @@ void KVRCarDetailsViewController::_zuche() {
                                  AlertView::showMessage(kRentDone);
                                  DataService::voiceFromString(kRentDone);
                              },
-                             MapCommands::toastFailure);
+                             DataService::toastFailure);
 }
 
 void KVRCarDetailsViewController::_yuyueDataAndNavCtrl() {
@@ -421,7 +421,7 @@ void KVRCarDetailsViewController::_yuyueDataAndNavCtrl() {
                                                   *self->m_guidanceRecord}))
                 DataService::voiceFromString(kGuidanceWelcome);
         },
-        MapCommands::toastFailure);
+        DataService::toastFailure);
 }
 
 void KVRCarDetailsViewController::carLocationAction() {

@@ -321,7 +321,7 @@ void KVRMainViewController::_loadCarInStationListData(const QString& stationId) 
                 page->commentView()->reloadData();
             }
         },
-        MapCommands::toastFailure);
+        DataService::toastFailure);
 }
 
 // ---- reload triggers -----------------------------------------------------------

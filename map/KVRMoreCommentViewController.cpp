@@ -65,7 +65,7 @@ void KVRMoreCommentViewController::loadPage(int pageIndex) {
             const QVariant data = head.value(QStringLiteral("data"));
             if (!ok || data.typeId() != QMetaType::QVariantMap || (data.toMap().isEmpty() && records.empty()))
                 return;
-            const QList<KVRCarCommentModelPtr> page = MapCommands::sharedRecords(std::move(records));
+            const QList<KVRCarCommentModelPtr> page = sharedRecords(std::move(records));
             if (pageIndex == 1) {
                 self->m_commentList = page;
                 self->m_heights.clear();

@@ -164,7 +164,7 @@ void KVRPriceViewController::_loadAreaListData() {
         if (!ok)
             return;
         // Positions count among the areas kept, so a skipped entry cannot shift the pick.
-        const QList<KVRAreaModelPtr> areas = MapCommands::sharedRecords(std::move(records));
+        const QList<KVRAreaModelPtr> areas = sharedRecords(std::move(records));
         std::optional<int> match;
         for (int i = 0; i < areas.size(); ++i)
             if (areas[i]->areaCode() == self->m_areaId)

@@ -107,7 +107,7 @@ void KVRSearchViewController::_loadStationListData() {
     searchList<KVRStationModel>(MapCommands::stationsByName(m_searchBar->text(), m_userLoc->coord), this,
                                 QStringLiteral("stations"),
                                 [](KVRSearchViewController* self, std::vector<KVRStationModel> records) {
-                                    self->m_stationList = MapCommands::sharedRecords(std::move(records));
+                                    self->m_stationList = sharedRecords(std::move(records));
                                     self->m_carListView->reloadData();
                                 });
 }

@@ -286,7 +286,7 @@ void KVRStationDetailsViewController::_stakeList(StakeMode mode) {
         [mode](KVRStationDetailsViewController* self, bool ok, const Answer&, std::vector<KVRStakeModel> records) {
             self->stakesAnswered(mode, ok, std::move(records));
         },
-        MapCommands::toastFailure);
+        DataService::toastFailure);
 }
 
 void KVRStationDetailsViewController::stakesAnswered(StakeMode mode, bool ok, std::vector<KVRStakeModel> records) {
@@ -296,7 +296,7 @@ void KVRStationDetailsViewController::stakesAnswered(StakeMode mode, bool ok, st
         updatePileButtons();
         return;
     }
-    m_stakeList = MapCommands::sharedRecords(std::move(records));
+    m_stakeList = sharedRecords(std::move(records));
     if (mode == StakeMode::Recount) {
         // The re-read after a reservation refreshes the count alone.
         showStationNum(QString::number(m_stakeList.size()));
@@ -429,7 +429,7 @@ void KVRStationDetailsViewController::_yuyuePile(const QString& pileId) {
                 ReservedAlertTag);
             alert->show();
         },
-        MapCommands::toastFailure);
+        DataService::toastFailure);
 }
 
 void KVRStationDetailsViewController::alertViewClicked(int tag, int buttonIndex) {

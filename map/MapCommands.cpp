@@ -22,11 +22,6 @@ Params idle(bool idleOnly, Params keys) {
 }
 } // namespace
 
-void toastFailure(bool ok, const Answer& answer) {
-    if (!ok)
-        DataService::alertMessage(answer.value(QStringLiteral("msg")));
-}
-
 Command nearbyCars(const GeoCoord& here, int page, bool idleOnly) {
     return DataService::command("40007", at(here, idle(idleOnly, {{QStringLiteral("paging"), QStringLiteral("1")},
                                                                    {QStringLiteral("pageIndex"), QString::number(page)},

@@ -9,19 +9,6 @@
 
 namespace kvr::MapCommands {
 
-// The `always` part most map requests share: a failure's msg as a toast,
-// also once the screen that asked has gone.
-void toastFailure(bool ok, const Answer& answer);
-
-// A list answer's records as the screens keep them: shared, in the server's order.
-template <class Record>
-QList<std::shared_ptr<Record>> sharedRecords(std::vector<Record> records) {
-    QList<std::shared_ptr<Record>> out;
-    out.reserve(qsizetype(records.size()));
-    for (Record& r : records)
-        out.append(std::make_shared<Record>(std::move(r)));
-    return out;
-}
 
 // Every position travels as lng/lat with six decimals and a point, whatever
 // the member's locale.

@@ -7,17 +7,6 @@
 
 namespace kvr {
 
-// Records read straight from a list answer, held the way screens and shared
-// lists hold them.
-template <class Record>
-QList<std::shared_ptr<Record>> sharedRecords(std::vector<Record> records) {
-    QList<std::shared_ptr<Record>> out;
-    out.reserve(qsizetype(records.size()));
-    for (Record& r : records)
-        out.append(std::make_shared<Record>(std::move(r)));
-    return out;
-}
-
 namespace MemberCommands {
 
 // 10005: the member's profile and balance (data.member, a KVRUserModel record),

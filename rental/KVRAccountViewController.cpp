@@ -136,7 +136,7 @@ void KVRAccountViewController::_loadUserData() {
             self->m_despoit = cents("deposit");
             self->setupTotalLable(self->m_totalMoney, self->m_despoit);
         },
-        RentalCommands::toastFailure());
+        DataService::toastFailure);
 }
 
 void KVRAccountViewController::setupTotalLable(qint64 amount, qint64 deposit) {
@@ -226,7 +226,7 @@ void KVRAccountViewController::sendOrder(const Command& order, qint64 cents, boo
             else
                 WalletPayment::payOrder(payInfo, kScheme, opened);
         },
-        RentalCommands::toastFailure());
+        DataService::toastFailure);
 }
 
 void KVRAccountViewController::paySucceedAction(const QVariantMap& userInfo) {

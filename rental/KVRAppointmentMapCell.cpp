@@ -185,7 +185,7 @@ void KVRAppointmentMapCell::cancelAction() {
                 self->backToRoot();
             }
         },
-        RentalCommands::toastMsg());
+        DataService::toastMsg);
 }
 
 } // namespace kvr

@@ -269,7 +269,7 @@ void KVRAppointmentViewController::send(const KVRAppointmentModelPtr& record, co
                     done(self, current);
                 self->showRows();
             }),
-        RentalCommands::toastMsg()));
+        DataService::toastMsg));
 }
 
 int KVRAppointmentViewController::numberOfRows(TableView*, int section) {

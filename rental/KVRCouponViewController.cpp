@@ -53,13 +53,11 @@ void KVRCouponViewController::_loadData() {
             if (!ok)
                 return;
             // An empty list clears the rows, so no voucher shows beside the notice.
-            self->m_dataList.clear();
-            for (KVRCouponModel& r : records)
-                self->m_dataList.append(std::make_shared<KVRCouponModel>(std::move(r)));
+            self->m_dataList = sharedRecords(std::move(records));
             self->m_lable->setVisible(self->m_dataList.isEmpty());
             self->m_listView->reloadData();
         },
-        RentalCommands::toastFailure());
+        DataService::toastFailure);
 }
 
 TableViewCell* KVRCouponViewController::cellForRow(TableView* table, IndexPath index) {

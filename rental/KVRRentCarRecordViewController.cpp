@@ -96,7 +96,7 @@ void KVRRentCarRecordViewController::_loadData(const QString& startTime, const Q
             if (ok)
                 self->recordsAnswered(forCount, std::move(records));
         },
-        RentalCommands::toastFailure());
+        DataService::toastFailure);
 }
 
 void KVRRentCarRecordViewController::recordsAnswered(int forCount, std::vector<KVRRentCarRecordModel> records) {
@@ -104,8 +104,7 @@ void KVRRentCarRecordViewController::recordsAnswered(int forCount, std::vector<K
     if (records.empty())
         return;
     auto& models = forCount == 1 ? m_weekModels : forCount == 2 ? m_monthModels : m_halfYearModels;
-    for (KVRRentCarRecordModel& r : records)
-        models.append(std::make_shared<KVRRentCarRecordModel>(std::move(r)));
+    models.append(sharedRecords(std::move(records)));
     showRecords();
 }
 

@@ -23,17 +23,6 @@ Command commentOn(const QString& type, const QString& rentNum, const QString& sc
 }
 } // namespace
 
-Completion toastFailure() {
-    return [](bool ok, const Answer& answer) {
-        if (!ok)
-            DataService::alertMessage(answer.value(QStringLiteral("msg")));
-    };
-}
-
-Completion toastMsg() {
-    return [](bool, const Answer& answer) { DataService::alertMessage(answer.value(QStringLiteral("msg"))); };
-}
-
 Command cancelCarReservation(const QString& scheduleId) {
     return DataService::command("50002", {{QStringLiteral("scheduleId"), scheduleId}});
 }

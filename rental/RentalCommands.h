@@ -6,11 +6,6 @@ namespace kvr::RentalCommands {
 // Every command of a reservation, a rental and the member's account, each
 // built here once. Unless said otherwise an answer carries its state and msg only.
 
-// What an answer does whether or not its screen is still there: its msg toasted
-// on a failure only, or on every answer.
-Completion toastFailure();
-Completion toastMsg();
-
 // 50002: cancels the car reservation with that id (the list's row, the route map's card).
 Command cancelCarReservation(const QString& scheduleId);
 

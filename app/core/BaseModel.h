@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <vector>
 
 #include "app/core/Numbers.h"
 
@@ -66,6 +67,17 @@ QList<std::shared_ptr<Record>> recordsOfList(const QVariantMap& answer) {
         if (element.typeId() == QMetaType::QVariantMap)
             records.append(std::make_shared<Record>(element.toMap()));
     return records;
+}
+
+// Records read straight from a list answer (requestList), held the way
+// screens and shared lists hold them, in the server's order.
+template <class Record>
+QList<std::shared_ptr<Record>> sharedRecords(std::vector<Record> records) {
+    QList<std::shared_ptr<Record>> out;
+    out.reserve(qsizetype(records.size()));
+    for (Record& r : records)
+        out.append(std::make_shared<Record>(std::move(r)));
+    return out;
 }
 
 // Declares a record property: the stored value, its text and a setter.

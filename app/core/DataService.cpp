@@ -522,6 +522,15 @@ void DataService::alertMessage(const QVariant& message) {
         DMCAlertCenter::defaultCenter()->postAlertWithMessage(message.toString());
 }
 
+void DataService::toastFailure(bool ok, const Answer& answer) {
+    if (!ok)
+        alertMessage(answer.value(QStringLiteral("msg")));
+}
+
+void DataService::toastMsg(bool, const Answer& answer) {
+    alertMessage(answer.value(QStringLiteral("msg")));
+}
+
 void DataService::voiceFromString(const QString& text) {
     Speech::speak(text);
 }

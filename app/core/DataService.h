@@ -246,6 +246,10 @@ public:
 
     // Toasts, speech, device, flags.
     static void alertMessage(const QVariant& message);   // invalid/null = missing
+    // The `always` parts most requests share: a failure's msg toasted (or
+    // any answer's), also once the screen that asked has gone.
+    static void toastFailure(bool ok, const Answer& answer);
+    static void toastMsg(bool ok, const Answer& answer);
     static void voiceFromString(const QString& text);
     static QString doDevicePlatform();
     static void persistentButtonEnabled(bool enabled, const QString& key);
