@@ -398,16 +398,15 @@ void KVRCarDetailsViewController::_zuche() {
 }
 
 void KVRCarDetailsViewController::_yuyueDataAndNavCtrl() {
-    // The tree path: a reservation record takes the server's `id` only when built from its object.
-    DataService::requestData(
+    DataService::requestList<KVRAppointmentModel>(
         RentalCommands::reservations(), this,
-        [](KVRCarDetailsViewController* self, bool ok, const Answer& answer) {
+        [](KVRCarDetailsViewController* self, bool ok, const Answer&, std::vector<KVRAppointmentModel> records) {
             if (!ok)
                 return;
             // The reservation just made: its id, else the latest hold of this
             // car; pile holds and other types never stand in for it.
             KVRAppointmentModelPtr byId, byVin;
-            for (const KVRAppointmentModelPtr& r : recordsOfList<KVRAppointmentModel>(answer)) {
+            for (const KVRAppointmentModelPtr& r : sharedRecords(std::move(records))) {
                 if (r->type() != QLatin1String("0"))
                     continue;
                 if (!byId && !self->m_reservationId.isEmpty() && r->I_D() == self->m_reservationId)

@@ -20,16 +20,4 @@ Command openPileDoor(const QString& stationId, const QString& pileId) {
                                           {QStringLiteral("operate"), QStringLiteral("2")}});
 }
 
-void reservePile(const QString& stationId, const QString& pileId, Completion block) {
-    DataService::requestData(reservePile(stationId, pileId), std::move(block));
-}
-
-void cancelPile(const QString& scheduleId, Completion block) {
-    DataService::requestData(cancelPile(scheduleId), std::move(block));
-}
-
-void openPileDoor(const QString& stationId, const QString& pileId, Completion block) {
-    DataService::requestData(openPileDoor(stationId, pileId), std::move(block));
-}
-
 } // namespace kvr::PileCommands

@@ -15,10 +15,5 @@ Command cancelPile(const QString& scheduleId);
 // 50008: opens the door of a reserved pile ("operate" 2), which ends its reservation.
 Command openPileDoor(const QString& stationId, const QString& pileId);
 
-// Sent at once, for the callers that do not own their requests yet.
-void reservePile(const QString& stationId, const QString& pileId, Completion block);
-void cancelPile(const QString& scheduleId, Completion block);
-void openPileDoor(const QString& stationId, const QString& pileId, Completion block);
-
 } // namespace PileCommands
 } // namespace kvr

@@ -1,13 +1,13 @@
 #include "member/KVRAppealViewController.h"
 
 #include "app/core/DataService.h"
-#include "app/core/Session.h"
 #include "platform/AlertView.h"
 #include "platform/TextView.h"
 #include "platform/Application.h"
 #include "platform/Window.h"
 #include "platform/Widgets.h"
 #include "rental/KVRValuationViewController.h"
+#include "rental/RentalCommands.h"
 #include "rental/RentalComment.h"
 
 namespace kvr {
@@ -45,12 +45,7 @@ void KVRAppealViewController::submitActin() {
 }
 
 void KVRAppealViewController::_loadValuationData() {
-    sendRentalComment(this, m_submitButton,
-                      {{QStringLiteral("souceType"), QStringLiteral("2")},
-                       {QStringLiteral("reViewValue"), QStringLiteral("0")},
-                       {QStringLiteral("reViewTxt"), m_textView->toPlainText()},
-                       {QStringLiteral("souceNum"), m_rentNum},
-                       {QStringLiteral("memberId"), Session::shared()->memberId()}},
+    sendRentalComment(this, m_submitButton, RentalCommands::appealRental(m_rentNum, m_textView->toPlainText()),
                       QStringLiteral("申诉成功"), [](const Answer&) { return QStringLiteral("申诉失败"); });
 }
 

@@ -153,10 +153,10 @@ void KVRMySettingViewController::viewDidLoad() {
     m_topBut->setObjectName(QStringLiteral("topBut"));
     m_topBut->setGeometry(30, 20 + 44 - 5, kAvatar, kAvatar);
     connect(m_topBut, &KVRAvatarButton::clicked, this, &KVRMySettingViewController::userInfoAction);
-    QPointer<KVRMySettingViewController> self = this;
     DataService::getUserHeadImage(
-        [self](const QImage& img) {
-            if (self && !img.isNull())
+        this,
+        [](KVRMySettingViewController* self, const QImage& img) {
+            if (!img.isNull())
                 self->m_topBut->setImage(QPixmap::fromImage(img));
         },
         false);

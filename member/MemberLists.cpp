@@ -56,7 +56,6 @@ void MemberLists::load(List list, Completion done) {
                 if (ok) {
                     QList<KVRAppointmentModelPtr> cars, piles;
                     for (KVRAppointmentModel& r : records) {
-                        r.startCountdown();
                         auto record = std::make_shared<KVRAppointmentModel>(std::move(r));
                         (record->isPile() ? piles : cars).append(std::move(record));
                     }

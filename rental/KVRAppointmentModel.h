@@ -46,13 +46,12 @@ public:
     // the route map's card none.
     static constexpr int kRowWindowSlack = 5;
     void openLock(int slack = kRowWindowSlack);
-    // Counts from the record's times; a record filled from a list answer calls it once filled.
-    void startCountdown();
-
 protected:
     QVariant* slotFor(const QString& key) override;
+    void didFill() override { startCountdown(); }
 
 private:
+    void startCountdown();
 
     bool m_lockOpened = false;
     std::optional<qint64> m_deadline;   // ms since the epoch

@@ -232,7 +232,7 @@ void KVRAppointmentViewController::openPileDoor(const KVRAppointmentModelPtr& re
                                     self->send(
                                         record,
                                         [record](Completion block) {
-                                            PileCommands::openPileDoor(record->stationId(), record->pileId(), std::move(block));
+                                            DataService::requestData(PileCommands::openPileDoor(record->stationId(), record->pileId()), std::move(block));
                                         },
                                         [](KVRAppointmentViewController* list, const KVRAppointmentModelPtr& current) {
                                             list->remove(current);
@@ -247,7 +247,7 @@ void KVRAppointmentViewController::cancelReservation(const KVRAppointmentModelPt
     const QString id = record->I_D();
     send(
         record,
-        record->isPile() ? std::function<void(Completion)>([id](Completion block) { PileCommands::cancelPile(id, std::move(block)); })
+        record->isPile() ? std::function<void(Completion)>([id](Completion block) { DataService::requestData(PileCommands::cancelPile(id), std::move(block)); })
                          : sending(RentalCommands::cancelCarReservation(id)),
         [](KVRAppointmentViewController* self, const KVRAppointmentModelPtr& current) { self->remove(current); });
 }

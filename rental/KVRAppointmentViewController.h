@@ -91,7 +91,6 @@ private:
     TableView* m_appointmentView = nullptr;
     RefreshHeader* m_header = nullptr;
     Timer* m_timer = nullptr;
-    int m_loadSeq = 0;
 };
 
 } // namespace kvr

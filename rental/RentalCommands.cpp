@@ -16,7 +16,7 @@ Params topUp(qint64 cents) {
 }
 
 Command commentOn(const QString& type, const QString& rentNum, const QString& score, const QString& text) {
-    return comment(member({{QStringLiteral("souceType"), type},
+    return DataService::command("70004", member({{QStringLiteral("souceType"), type},
                            {QStringLiteral("reViewValue"), score},
                            {QStringLiteral("reViewTxt"), text},
                            {QStringLiteral("souceNum"), rentNum}}));
@@ -88,10 +88,6 @@ Command rateRental(const QString& rentNum, const QString& score, const QString& 
 
 Command appealRental(const QString& rentNum, const QString& text) {
     return commentOn(QStringLiteral("2"), rentNum, QStringLiteral("0"), text);
-}
-
-Command comment(const Params& keys) {
-    return DataService::command("70004", keys);
 }
 
 } // namespace kvr::RentalCommands

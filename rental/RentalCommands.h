@@ -51,8 +51,5 @@ Command coupons();
 Command rateRental(const QString& rentNum, const QString& score, const QString& text);
 // 70004: an appeal against a rental's order.
 Command appealRental(const QString& rentNum, const QString& text);
-// 70004 with the keys as a form gives them (souceType, reViewValue, reViewTxt,
-// souceNum, memberId), for a form not yet moved to the two above.
-Command comment(const Params& keys);
 
 } // namespace kvr::RentalCommands

@@ -25,9 +25,4 @@ void sendRentalComment(KVRMyBaseViewController* form, Button* submit, const Comm
         [accepted, refused](bool ok, const Answer& answer) { DataService::alertMessage(ok ? accepted : refused(answer)); });
 }
 
-void sendRentalComment(KVRMyBaseViewController* form, Button* submit, const Params& keys, const QString& accepted,
-                       RefusalText refused) {
-    sendRentalComment(form, submit, RentalCommands::comment(keys), accepted, std::move(refused));
-}
-
 } // namespace kvr

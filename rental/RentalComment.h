@@ -18,8 +18,5 @@ using RefusalText = std::function<QString(const Answer& answer)>;
 // is still the top of its stack; an answer after the form left still toasts.
 void sendRentalComment(KVRMyBaseViewController* form, Button* submit, const Command& command, const QString& accepted,
                        RefusalText refused);
-// The same for a form that hands the command's keys (see RentalCommands::comment).
-void sendRentalComment(KVRMyBaseViewController* form, Button* submit, const Params& keys, const QString& accepted,
-                       RefusalText refused);
 
 } // namespace kvr

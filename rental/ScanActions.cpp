@@ -53,13 +53,13 @@ void carCode(const QString& vin) {
 }
 
 void onPileCode(const QString& stationId, const QString& pileId) {
-    PileCommands::reservePile(stationId, pileId, [stationId, pileId](bool ok, const Answer& answer) {
+    DataService::requestData(PileCommands::reservePile(stationId, pileId), [stationId, pileId](bool ok, const Answer& answer) {
         if (!ok) {
             DataService::alertMessage(answer.value(QStringLiteral("msg")));
             return;
         }
         // Reserved: the member stands at the pile, so its door opens at once.
-        PileCommands::openPileDoor(stationId, pileId, [](bool, const Answer& doorAnswer) {
+        DataService::requestData(PileCommands::openPileDoor(stationId, pileId), [](bool, const Answer& doorAnswer) {
             DataService::alertMessage(doorAnswer.value(QStringLiteral("msg")));
         });
     });

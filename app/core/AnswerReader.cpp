@@ -272,8 +272,11 @@ bool AnswerReader::readList(const QByteArray& json, QVariantMap* head, const std
     reserve(elements.size());
     const SlotLookup slotFor = [](BaseModel& r, const QString& key) { return r.slotFor(key); };
     for (dom::element e : elements)
-        if (e.is_object())   // anything else is no record, as in every list
-            converter.fill(dom::object(e), add(), slotFor);
+        if (e.is_object()) {   // anything else is no record, as in every list
+            BaseModel& record = add();
+            converter.fill(dom::object(e), record, slotFor);
+            record.didFill();
+        }
     return true;
 }
 

@@ -29,6 +29,9 @@ protected:
     friend class AnswerReader;   // fills records straight from a parsed answer
     // Where a key lands, or nullptr when the record has no such property.
     virtual QVariant* slotFor(const QString& key) = 0;
+    // Runs once a list answer has filled the record, as its constructor's
+    // work after dicToObject would.
+    virtual void didFill() {}
 };
 
 // Table of a record type's properties, looked up by key. Both first-letter
