@@ -116,7 +116,7 @@ void FleetFeed::loadCars(int page) {
                 return;
             }
             self->pageAnswered(List::Cars, self->m_cars, page,
-                               MapCommands::carsSeenWith(std::move(records), self->m_cardType));
+                               readCarList(std::move(records), self->m_cardType));
         },
         DataService::toastFailure);
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/DataService.h"
 #include "app/core/Session.h"
+#include "map/FleetLists.h"
 #include "map/MapCommands.h"
 #include "map/KVRCarDetailsViewController.h"
 #include "map/KVRListTableViewCell.h"
@@ -314,7 +315,7 @@ void KVRMainViewController::_loadCarInStationListData(const QString& stationId) 
         [page](KVRMainViewController* self, bool ok, const Answer&, std::vector<KVRCarModel> records) {
             if (!ok)
                 return;
-            const QList<KVRCarModelPtr> cars = MapCommands::carsSeenWith(std::move(records), self->cardType());
+            const QList<KVRCarModelPtr> cars = readCarList(std::move(records), self->cardType());
             self->m_carInStationList = cars;
             if (page) {
                 page->setCarList(cars);

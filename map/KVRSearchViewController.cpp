@@ -96,7 +96,7 @@ void KVRSearchViewController::_loadCarListData() {
     const Command c = MapCommands::carsByPlate(m_searchBar->text(), position(m_userLoc), seesIdleCarsOnly(cardType));
     searchList<KVRCarModel>(c, this, QStringLiteral("cars"),
                             [cardType](KVRSearchViewController* self, std::vector<KVRCarModel> records) {
-                                self->showCars(MapCommands::carsSeenWith(std::move(records), cardType));
+                                self->showCars(readCarList(std::move(records), cardType));
                             });
 }
 

@@ -41,12 +41,6 @@ Command carsAtStation(const QString& stationId, const GeoCoord& here) {
                                                               {QStringLiteral("isInStation"), QStringLiteral("1")}})));
 }
 
-QList<KVRCarModelPtr> carsSeenWith(std::vector<KVRCarModel> records, const QString& cardType) {
-    if (seesIdleCarsOnly(cardType))
-        std::erase_if(records, [](const KVRCarModel& car) { return car.state() == QLatin1String("6"); });
-    return sharedRecords(std::move(records));
-}
-
 Command nearbyStations(const GeoCoord& here, int page) {
     return DataService::command("40010", at(here, {{QStringLiteral("paging"), QStringLiteral("1")},
                                                    {QStringLiteral("pageIndex"), QString::number(page)},

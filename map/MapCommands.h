@@ -22,10 +22,6 @@ Command carsByPlate(const QString& plate, const GeoCoord& at, bool idleOnly);
 // 40007, the idle cars parked at a station, whatever the card type (unpaged).
 // data.list of KVRCarModel records.
 Command carsAtStation(const QString& stationId, const GeoCoord& at);
-// The cars of a 40007 answer as a member with that card type sees them: the
-// ordinary card (see seesIdleCarsOnly) never sees an offline car ("state" 6).
-QList<KVRCarModelPtr> carsSeenWith(std::vector<KVRCarModel> records, const QString& cardType);
-
 // 40010, one page of ten of the stations within 5 km of `at`.
 // data.list of KVRStationModel records.
 Command nearbyStations(const GeoCoord& at, int page);
