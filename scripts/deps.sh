@@ -15,7 +15,7 @@ packages=(
   fonts-wqy-microhei xvfb xauth imagemagick xdotool libxcb1-dev
   xdg-utils
   libzxing-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()
