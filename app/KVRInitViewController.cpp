@@ -13,7 +13,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 
-
 namespace kvr {
 
 namespace {
@@ -61,22 +60,22 @@ void KVRInitViewController::viewDidAppear(bool animated) {
 
 void KVRInitViewController::_loadAppVersionData() {
     m_waiting = Waiting::Version;
-    DataService::requestData(DataService::versionCheck(), this,
-                             [](KVRInitViewController* self, bool ok, const Answer& answer) {
-                                 if (self->m_waiting != Waiting::Version)
-                                     return;
-                                 self->m_waiting = Waiting::Nothing;
-                                 const QVariantMap data = answer.value(QStringLiteral("data")).toMap();
-                                 const QString server = data.value(QStringLiteral("apkVersion")).toString();
-                                 // A success without a version is a failed check: offering the
-                                 // update for it would lock every member out at every start.
-                                 if (!ok || server.isEmpty() || !AppVersion::differsInMajorOrMinor(server, self->m_appVersion)) {
-                                     self->_initRootCtrl();
-                                     return;
-                                 }
-                                 self->m_downloadUrl = data.value(QStringLiteral("downloadUrl")).toString();
-                                 self->offerUpdate();
-                             });
+    DataService::requestData(
+        DataService::versionCheck(), this, [](KVRInitViewController* self, bool ok, const Answer& answer) {
+            if (self->m_waiting != Waiting::Version)
+                return;
+            self->m_waiting = Waiting::Nothing;
+            const QVariantMap data = answer.value(QStringLiteral("data")).toMap();
+            const QString server = data.value(QStringLiteral("apkVersion")).toString();
+            // A success without a version is a failed check: offering the
+            // update for it would lock every member out at every start.
+            if (!ok || server.isEmpty() || !AppVersion::differsInMajorOrMinor(server, self->m_appVersion)) {
+                self->_initRootCtrl();
+                return;
+            }
+            self->m_downloadUrl = data.value(QStringLiteral("downloadUrl")).toString();
+            self->offerUpdate();
+        });
 }
 
 void KVRInitViewController::offerUpdate() {
@@ -85,14 +84,15 @@ void KVRInitViewController::offerUpdate() {
     const int tag = wifi ? kWifiAlertTag : kMobileAlertTag;
     const QString message = wifi ? QStringLiteral("有重要功能的更新，请确定升级！")
                                  : QStringLiteral("有重要功能的更新，更新会消耗流量，是否升级！");
-    const QStringList buttons = wifi ? QStringList{QStringLiteral("确定")}
-                                     : QStringList{QStringLiteral("稍后升级"), QStringLiteral("升级")};
-    auto* alert = new AlertView(QStringLiteral("提示"), message, buttons,
-                                [self, tag](int index) {
-                                    if (self)
-                                        self->updateAlertAnswered(tag, index);
-                                },
-                                tag);
+    const QStringList buttons =
+        wifi ? QStringList{QStringLiteral("确定")} : QStringList{QStringLiteral("稍后升级"), QStringLiteral("升级")};
+    auto* alert = new AlertView(
+        QStringLiteral("提示"), message, buttons,
+        [self, tag](int index) {
+            if (self)
+                self->updateAlertAnswered(tag, index);
+        },
+        tag);
     alert->show();
 }
 
@@ -111,7 +111,7 @@ void KVRInitViewController::updateAlertAnswered(int tag, int index) {
     QPointer<KVRInitViewController> self = this;
     Application::shared()->openURL(link, [self](bool taken) {
         if (taken)
-            Application::shared()->fadeOutAndTerminate(0);   // as exitApplication, with or without the screen
+            Application::shared()->fadeOutAndTerminate(0); // as exitApplication, with or without the screen
         else if (self)
             self->updateNotHandedOver();
     });

@@ -13,8 +13,8 @@ class ImageView;
 class WBTabBarButton : public QAbstractButton {
     Q_OBJECT
 public:
-    WBTabBarButton(const QRect& frame, const QString& imageName, const QString& selectedImageName,
-                   const QString& title, int titleHeight, const QColor& titleColor, QWidget* parent = nullptr);
+    WBTabBarButton(const QRect& frame, const QString& imageName, const QString& selectedImageName, const QString& title,
+                   int titleHeight, const QColor& titleColor, QWidget* parent = nullptr);
 
     ImageView* imageView() const { return m_imageView; }
     QLabel* title() const { return m_title; }

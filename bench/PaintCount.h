@@ -30,4 +30,4 @@ protected:
     }
 };
 
-}  // namespace kvr::bench
+} // namespace kvr::bench

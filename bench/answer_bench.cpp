@@ -31,10 +31,10 @@ const QByteArray& listAnswer() {
         for (int i = 0; i < 10000; ++i) {
             QJsonObject o;
             // Twenty of the member's keys keep the whole answer near 3 MB.
-            for (const char* k : {"handleState", "address", "areaCode", "areaLat", "areaLng", "areaName",
-                                  "birthday", "city", "county", "email", "hobby", "idNumber", "idType",
-                                  "imgDriver", "imgIdNumber", "integral", "memberCardNum", "memberCardId",
-                                  "memberId", "memberLevel"})
+            for (const char* k :
+                 {"handleState", "address",  "areaCode",      "areaLat",      "areaLng",  "areaName",   "birthday",
+                  "city",        "county",   "email",         "hobby",        "idNumber", "idType",     "imgDriver",
+                  "imgIdNumber", "integral", "memberCardNum", "memberCardId", "memberId", "memberLevel"})
                 o.insert(k, QString::number(i % 997));
             o.insert("integral", i * 10);
             o.insert("areaLat", 30.0 + i * 1e-4);
@@ -72,32 +72,51 @@ QByteArray listOf(int rows, QJsonObject (*row)(int)) {
 }
 
 QJsonObject carRow(int i) {
-    return {{"areaId", "320106"}, {"cardNum", QString("8986%1").arg(32000000 + i, 12, 10, QChar('0'))},
-            {"electricity", QString::number(5 + i % 96)}, {"gprsId", QString("G%1").arg(i + 1, 6, 10, QChar('0'))},
-            {"img", ""}, {"mileage", QString::number(i % 250)},
-            {"numberPlate", QString("苏A·G%1").arg(i, 5, 10, QChar('0'))}, {"numberPlateColor", "绿"},
-            {"pileId", ""}, {"registerDate", "2016-06-01"}, {"remark", ""},
-            {"terminalCode", QString("T%1").arg(300000 + i, 7, 10, QChar('0'))}, {"vehicleGroupId", "1"},
-            {"vehicleModelsId", QString::number(1 + i % 3)}, {"vin", QString("LKVRG16E%1").arg(i, 9, 10, QChar('0'))},
-            {"baiduLat", QString::number(32.0 + i * 1e-5, 'f', 6)}, {"baiduLng", QString::number(118.7 + i * 1e-5, 'f', 6)},
+    return {{"areaId", "320106"},
+            {"cardNum", QString("8986%1").arg(32000000 + i, 12, 10, QChar('0'))},
+            {"electricity", QString::number(5 + i % 96)},
+            {"gprsId", QString("G%1").arg(i + 1, 6, 10, QChar('0'))},
+            {"img", ""},
+            {"mileage", QString::number(i % 250)},
+            {"numberPlate", QString("苏A·G%1").arg(i, 5, 10, QChar('0'))},
+            {"numberPlateColor", "绿"},
+            {"pileId", ""},
+            {"registerDate", "2016-06-01"},
+            {"remark", ""},
+            {"terminalCode", QString("T%1").arg(300000 + i, 7, 10, QChar('0'))},
+            {"vehicleGroupId", "1"},
+            {"vehicleModelsId", QString::number(1 + i % 3)},
+            {"vin", QString("LKVRG16E%1").arg(i, 9, 10, QChar('0'))},
+            {"baiduLat", QString::number(32.0 + i * 1e-5, 'f', 6)},
+            {"baiduLng", QString::number(118.7 + i * 1e-5, 'f', 6)},
             {"address", QString("南京市鼓楼区中山北路%1号").arg(i % 400 * 2 + 1)},
-            {"distance", QString::number(i % 9000)}, {"reViewValue", "4.5"}, {"state", QString::number(i % 7)}};
+            {"distance", QString::number(i % 9000)},
+            {"reViewValue", "4.5"},
+            {"state", QString::number(i % 7)}};
 }
 
 QJsonObject rentalRow(int i) {
     return {{"currentLat", QString::number(32.05 + i * 1e-5, 'f', 6)},
-            {"currentLng", QString::number(118.79 + i * 1e-5, 'f', 6)}, {"currentMileage", QString::number(i % 900) + ".8"},
-            {"currentSOC", QString::number(i % 101)}, {"numberPlate", QString("苏A·D%1").arg(i, 4, 10, QChar('0'))},
-            {"rentNum", QString("R2016121700%1").arg(i, 5, 10, QChar('0'))}, {"startStation", "鼓楼站"},
-            {"startTime", "2026-12-17 08:15:00"}, {"vin", QString("LKVRS16E%1").arg(i, 9, 10, QChar('0'))},
+            {"currentLng", QString::number(118.79 + i * 1e-5, 'f', 6)},
+            {"currentMileage", QString::number(i % 900) + ".8"},
+            {"currentSOC", QString::number(i % 101)},
+            {"numberPlate", QString("苏A·D%1").arg(i, 4, 10, QChar('0'))},
+            {"rentNum", QString("R2016121700%1").arg(i, 5, 10, QChar('0'))},
+            {"startStation", "鼓楼站"},
+            {"startTime", "2026-12-17 08:15:00"},
+            {"vin", QString("LKVRS16E%1").arg(i, 9, 10, QChar('0'))},
             {"startedAgo", "1h45m"}};
 }
 
 QJsonObject messageRow(int i) {
-    return {{"id", QString::number(100 + i)}, {"title", "还车成功"},
-            {"content", QString("您租用的苏A·D%1已于鼓楼站还车，本次费用32.50元已从账户余额扣除。").arg(i % 10000, 4, 10, QChar('0'))},
-            {"isRead", QString::number(i % 2)}, {"type", "1"},
-            {"createTime", QString("2026-12-16 18:%1:10").arg(i % 60, 2, 10, QChar('0'))}};
+    return {
+        {"id", QString::number(100 + i)},
+        {"title", "还车成功"},
+        {"content",
+         QString("您租用的苏A·D%1已于鼓楼站还车，本次费用32.50元已从账户余额扣除。").arg(i % 10000, 4, 10, QChar('0'))},
+        {"isRead", QString::number(i % 2)},
+        {"type", "1"},
+        {"createTime", QString("2026-12-16 18:%1:10").arg(i % 60, 2, 10, QChar('0'))}};
 }
 
 void BM_ListBareParse(benchmark::State& state, const QByteArray* bytes) {
@@ -192,7 +211,7 @@ BENCHMARK(BM_ParseNormaliseFillViaTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepeatedKeyRowBareParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepeatedKeyRow)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -38,7 +38,7 @@ void resetPeak() {
         f.write("5");
 }
 
-}  // namespace
+} // namespace
 
 // The server runs in a child process, so that the figures are the client's alone.
 int serve(int portPipe) {
@@ -48,7 +48,7 @@ int serve(int portPipe) {
     big += "0]}}";
     int beats = 0;
     httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(1); };   // answers in arrival order
+    server.new_task_queue = [] { return new httplib::ThreadPool(1); }; // answers in arrival order
     server.Post("/hb/heart.json", [&](const httplib::Request&, httplib::Response& res) {
         if (++beats != 2) {
             res.set_content(R"({"state":1,"msg":"","data":{"unreadMsgCount":"0"}})", "application/json");
@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
             kvr::DataService::requestData(heart, {}, [&, idle, sent](bool ok, const kvr::Answer& a) {
                 std::printf("50 MB answer: %s after %lld ms (%s)\n", ok ? "accepted" : "refused",
                             clock.elapsed() - sent, qPrintable(a.value(QStringLiteral("msg")).toString()));
-                std::printf("idle RSS %ld kB, peak RSS while refusing %ld kB: %+ld kB\n", idle,
-                            statusKb("VmHWM:"), statusKb("VmHWM:") - idle);
+                std::printf("idle RSS %ld kB, peak RSS while refusing %ld kB: %+ld kB\n", idle, statusKb("VmHWM:"),
+                            statusKb("VmHWM:") - idle);
             });
             QTimer::singleShot(1000, &app, [&, sent] {
                 const qint64 due = sent + 1000;

@@ -60,6 +60,6 @@ void BM_CountdownTick(benchmark::State& state) {
 }
 BENCHMARK(BM_CountdownTick)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 KVR_WIDGET_BENCHMARK_MAIN()

@@ -47,7 +47,7 @@ void BM_CarTableScrollFrame(benchmark::State& state) {
     TableView table;
     table.setRowHeight(KVRListTableViewCell::Height);
     table.setDataSource(&source);
-    table.resize(375, 518);  // the lists' page under the bars
+    table.resize(375, 518); // the lists' page under the bars
     table.show();
     table.reloadData();
     QImage frame(table.size(), QImage::Format_ARGB32_Premultiplied);
@@ -73,6 +73,6 @@ void BM_CarTableScrollFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CarTableScrollFrame)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 KVR_WIDGET_BENCHMARK_MAIN()

@@ -19,7 +19,7 @@ namespace {
 constexpr int kMarks = 5000;
 
 struct Map {
-    kvr::KVRMainViewController home;  // never loaded: only its looks are asked
+    kvr::KVRMainViewController home; // never loaded: only its looks are asked
     kvr::MapView view;
     QImage frame{375, 554, QImage::Format_ARGB32_Premultiplied};
 
@@ -32,7 +32,7 @@ struct Map {
         for (const kvr::server::FleetCar& car : cars)
             view.addMark(*car.position,
                          QVariant::fromValue(std::make_shared<kvr::KVRCarModel>(car.record.toVariantMap())));
-        paint();  // the looks are built once, as on the screen
+        paint(); // the looks are built once, as on the screen
     }
     void paint() { view.render(&frame); }
 };
@@ -42,7 +42,7 @@ void BM_PanFrame(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         const QPointF c = map.view.pointForCoord(map.view.center());
-        const double d = step++ % 2 ? -1 : 1;  // to and fro, so every frame shows all marks
+        const double d = step++ % 2 ? -1 : 1; // to and fro, so every frame shows all marks
         map.view.setCenter(map.view.coordForPoint(c + QPointF(12 * d, 8 * d)), false);
         map.paint();
     }
@@ -60,6 +60,6 @@ void BM_ZoomFrame(benchmark::State& state) {
 BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 KVR_WIDGET_BENCHMARK_MAIN()

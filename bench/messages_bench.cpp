@@ -21,12 +21,12 @@ QList<KVRMessageModelPtr> fiveThousandMessages(int round) {
     QList<KVRMessageModelPtr> out;
     out.reserve(5000);
     for (int i = 0; i < 5000; ++i)
-        out.append(std::make_shared<KVRMessageModel>(
-            QVariantMap{{"id", QString::number(i)},
-                        {"title", QStringLiteral("通知 %1-%2").arg(round).arg(i)},
-                        {"content", QStringLiteral("您租用的苏A·D%1已还车，本次费用%2元已从账户余额扣除。").arg(i).arg(i % 97)},
-                        {"isRead", i % 3 == 0 ? "1" : "0"},
-                        {"createTime", "2026-12-16 18:42:10"}}));
+        out.append(std::make_shared<KVRMessageModel>(QVariantMap{
+            {"id", QString::number(i)},
+            {"title", QStringLiteral("通知 %1-%2").arg(round).arg(i)},
+            {"content", QStringLiteral("您租用的苏A·D%1已还车，本次费用%2元已从账户余额扣除。").arg(i).arg(i % 97)},
+            {"isRead", i % 3 == 0 ? "1" : "0"},
+            {"createTime", "2026-12-16 18:42:10"}}));
     return out;
 }
 
@@ -81,6 +81,6 @@ void BM_MessageListScrollFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageListScrollFrame)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 KVR_WIDGET_BENCHMARK_MAIN()

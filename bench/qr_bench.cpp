@@ -96,7 +96,7 @@ void BM_ReadFrame(benchmark::State& state, bool withCode) {
 BENCHMARK_CAPTURE(BM_ReadFrame, vin_code, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadFrame, no_code, false)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -35,9 +35,14 @@ Answer rentals(int n) {
                                 {"totalCost", i % 7 ? QString::number(i % 500) + QStringLiteral(".25") : QString()},
                                 {"endTime", i % 11 ? QStringLiteral("2026-12-16 09:00:00") : QString()},
                                 {"startTime", QStringLiteral("2026-12-16 08:00:00")},
-                                {"rentState", "1"}, {"cost", "12"}, {"startStation", "澜途大道中心充电站"},
-                                {"endStation", "雁鸣路充电站"}, {"memberId", "M1"}, {"isReView", "0"},
-                                {"leasFee", ""}, {"currentMileage", "120"}});
+                                {"rentState", "1"},
+                                {"cost", "12"},
+                                {"startStation", "澜途大道中心充电站"},
+                                {"endStation", "雁鸣路充电站"},
+                                {"memberId", "M1"},
+                                {"isReView", "0"},
+                                {"leasFee", ""},
+                                {"currentMileage", "120"}});
     return listAnswer(list);
 }
 
@@ -55,14 +60,17 @@ Answer appeals(int n) {
     QVariantList list;
     list.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const int length = 20 + (i * 37) % 281;   // 20 to 300 characters
+        const int length = 20 + (i * 37) % 281; // 20 to 300 characters
         QString text;
         while (text.size() < length)
             text += words;
         text.truncate(length);
-        list.append(QVariantMap{{"sourceNum", QStringLiteral("R%1").arg(i)}, {"createDT", "2026-12-15 10:00:00"},
-                                {"reViewTxt", text}, {"isHandle", QString::number(i % 2)},
-                                {"handleDT", "2026-12-16 10:00:00"}, {"handleReply", "已处理"}});
+        list.append(QVariantMap{{"sourceNum", QStringLiteral("R%1").arg(i)},
+                                {"createDT", "2026-12-15 10:00:00"},
+                                {"reViewTxt", text},
+                                {"isHandle", QString::number(i % 2)},
+                                {"handleDT", "2026-12-16 10:00:00"},
+                                {"handleReply", "已处理"}});
     }
     return listAnswer(list);
 }
@@ -160,6 +168,6 @@ void BM_AppealsScrollFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AppealsScrollFrame)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 KVR_WIDGET_BENCHMARK_MAIN()

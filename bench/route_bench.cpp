@@ -26,11 +26,11 @@ BENCHMARK(BM_LoadRoadGraph)->Unit(benchmark::kMillisecond);
 // Corners and edge middles of the district, each searched to the one across.
 const QList<QPair<GeoCoord, GeoCoord>>& acrossTheDistrict() {
     static const QList<QPair<GeoCoord, GeoCoord>> pairs{
-        {{32.079248, 118.759755}, {32.0527, 118.8081}},  // north-west to south-east corner
+        {{32.079248, 118.759755}, {32.0527, 118.8081}}, // north-west to south-east corner
         {{32.0527, 118.8081}, {32.079248, 118.759755}},
-        {{32.0869, 118.7995}, {32.0452, 118.7683}},      // north-east to south-west
+        {{32.0869, 118.7995}, {32.0452, 118.7683}}, // north-east to south-west
         {{32.0452, 118.7683}, {32.0869, 118.7995}},
-        {{32.0830, 118.7795}, {32.0490, 118.7885}},      // north edge to south edge
+        {{32.0830, 118.7795}, {32.0490, 118.7885}}, // north edge to south edge
     };
     return pairs;
 }

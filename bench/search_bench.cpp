@@ -99,6 +99,6 @@ void BM_FleetAnswerToPaintedTable(benchmark::State& state) {
 }
 BENCHMARK(BM_FleetAnswerToPaintedTable)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 KVR_WIDGET_BENCHMARK_MAIN()

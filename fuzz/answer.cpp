@@ -25,8 +25,11 @@ public:
 
 protected:
     QVariant* slotFor(const QString& key) override {
-        static const RecordFields<Row> table{
-            {"amount", &Row::amount}, {"Name", &Row::name}, {"state", &Row::state}, {"list", &Row::list}, {"a", &Row::a}};
+        static const RecordFields<Row> table{{"amount", &Row::amount},
+                                             {"Name", &Row::name},
+                                             {"state", &Row::state},
+                                             {"list", &Row::list},
+                                             {"a", &Row::a}};
         return table.find(this, key);
     }
 };

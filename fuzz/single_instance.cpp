@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString scheme : {QStringLiteral("tarvelion"), QStringLiteral("TarVelion")}) {
         const HandOver h = readHandOver(bytes, scheme);
         // What lies past the limit never changes the reading.
-        const HandOver head = readHandOver(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), SingleInstance::MaxMessageBytes)), scheme);
+        const HandOver head = readHandOver(
+            QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), SingleInstance::MaxMessageBytes)), scheme);
         FUZZ_CHECK(h.kind == head.kind && h.link == head.link);
         if (h.kind == HandOver::Kind::Incomplete)
             FUZZ_CHECK(bytes.size() < SingleInstance::MaxMessageBytes && !bytes.contains('\n'));

@@ -24,17 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (m.kind == Kind::Open || m.kind == Kind::Load)
                 FUZZ_CHECK(NavigationPolicy::isWebAddress(m.url));
             if (m.kind == Kind::Resize)
-                FUZZ_CHECK(m.size.width() >= 0 && m.size.height() >= 0 && m.size.width() <= WebHelperLines::MaxSide &&
-                           m.size.height() <= WebHelperLines::MaxSide);
+                FUZZ_CHECK(m.size.width() >= 0 && m.size.height() >= 0 && m.size.width() <= WebHelperLines::MaxSide
+                           && m.size.height() <= WebHelperLines::MaxSide);
             if (m.kind == Kind::Invalid)
                 continue;
             // What was read is said again the same way: nothing is lost or added in between.
             const QByteArray again = WebHelperLines::lineFor(m);
             FUZZ_CHECK(!again.isEmpty() && again.endsWith('\n'));
             const QByteArrayView body = QByteArrayView(again).chopped(1);
-            const WebHelperMessage back =
-                m.kind == Kind::Load || m.kind == Kind::Resize ? WebHelperLines::fromClient(body)
-                                                                : WebHelperLines::fromHelper(body);
+            const WebHelperMessage back = m.kind == Kind::Load || m.kind == Kind::Resize
+                                              ? WebHelperLines::fromClient(body)
+                                              : WebHelperLines::fromHelper(body);
             FUZZ_CHECK(back.kind == m.kind && back.url == m.url && back.size == m.size && back.ok == m.ok);
         }
     }

@@ -115,8 +115,7 @@ void FleetFeed::loadCars(int page) {
                 Q_EMIT self->listAnswered(List::Cars, false, false);
                 return;
             }
-            self->pageAnswered(List::Cars, self->m_cars, page,
-                               readCarList(std::move(records), self->m_cardType));
+            self->pageAnswered(List::Cars, self->m_cars, page, readCarList(std::move(records), self->m_cardType));
         },
         DataService::toastFailure);
 }

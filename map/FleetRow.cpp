@@ -15,16 +15,14 @@ constexpr int IconTop = 10 + 20 + 24 + 4, IconSide = 12;
 constexpr int AddressTop = IconTop + IconSide / 2 - 10;
 } // namespace
 
-FleetRow::FleetRow(const QString& reuseIdentifier, const QString& pictureName, int titleWidth,
-                   QWidget* parent)
+FleetRow::FleetRow(const QString& reuseIdentifier, const QString& pictureName, int titleWidth, QWidget* parent)
     : TableViewCell(reuseIdentifier, parent) {
     const QColor grey = Colors::secondaryText();
     auto* picture = new ImageView(this);
     picture->setObjectName(QStringLiteral("pictureView"));
     picture->setGeometry(PictureLeft, 10, PictureSide, PictureSide);
     picture->setImageName(pictureName);
-    m_socLable = makeLabel(picture, QRect(0, 5, PictureSide, 40), {}, 22, Colors::separator(),
-                           Qt::AlignCenter);
+    m_socLable = makeLabel(picture, QRect(0, 5, PictureSide, 40), {}, 22, Colors::separator(), Qt::AlignCenter);
     m_socLable->setObjectName(QStringLiteral("socLable"));
     m_titleLabel = makeLabel(this, QRect(TextLeft, 10, titleWidth, 20), {}, 16, Colors::primaryText());
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
@@ -36,8 +34,7 @@ FleetRow::FleetRow(const QString& reuseIdentifier, const QString& pictureName, i
     position->setImageName(QStringLiteral("list_position"));
     m_addressLabel = makeLabel(this, QRect(TextLeft + IconSide + 2, AddressTop, 165, 20), {}, 13, grey);
     m_addressLabel->setObjectName(QStringLiteral("addressLabel"));
-    m_distanceLabel = makeLabel(this, QRect(0, AddressTop, 60, 20), {}, 13, grey,
-                                Qt::AlignRight | Qt::AlignVCenter);
+    m_distanceLabel = makeLabel(this, QRect(0, AddressTop, 60, 20), {}, 13, grey, Qt::AlignRight | Qt::AlignVCenter);
     m_distanceLabel->setObjectName(QStringLiteral("distanceLabel"));
     resize(375, Height);
     FleetRow::layoutRightEdge();
@@ -85,7 +82,9 @@ void FleetRow::hideDistance() {
     placeFigures();
 }
 
-void FleetRow::layoutRightEdge() { placeFigures(); }
+void FleetRow::layoutRightEdge() {
+    placeFigures();
+}
 
 void FleetRow::placeFigures() {
     // The charge or idle count on the picture can only shrink; the detail's
@@ -93,8 +92,7 @@ void FleetRow::placeFigures() {
     // car's "1000.0km") grows to the left, never over the address.
     fitWholeText(m_socLable, QRect(0, 5, PictureSide, 40), PictureSide);
     fitWholeText(m_detailLabel, QRect(TextLeft, 30, 150, 24), width() - 60 - 4);
-    fitWholeText(m_distanceLabel, QRect(width() - 70, AddressTop, 60, 20),
-                 m_addressLabel->geometry().right() + 1 + 4);
+    fitWholeText(m_distanceLabel, QRect(width() - 70, AddressTop, 60, 20), m_addressLabel->geometry().right() + 1 + 4);
 }
 
 void FleetRow::resizeEvent(QResizeEvent* e) {

@@ -25,12 +25,10 @@ public:
     void hideDistance();
 
 protected:
-    FleetRow(const QString& reuseIdentifier, const QString& pictureName, int titleWidth,
-             QWidget* parent);
+    FleetRow(const QString& reuseIdentifier, const QString& pictureName, int titleWidth, QWidget* parent);
 
     // Every text the shared part shows; a null record shows nothing.
-    void fillShared(const QString& title, const QString& detail, const QString& address,
-                    const QString& distance);
+    void fillShared(const QString& title, const QString& detail, const QString& address, const QString& distance);
 
     // Places what hangs off the row's right edge; subclasses add theirs.
     virtual void layoutRightEdge();

@@ -17,8 +17,8 @@ constexpr qreal kTextPt = 12;
 constexpr int kNameH = 22;
 
 int textFlags(KVRCarCommentCell::Wrap wrap) {
-    return Qt::AlignLeft | Qt::AlignTop |
-           (wrap == KVRCarCommentCell::Wrap::Words ? Qt::TextWordWrap : Qt::TextWrapAnywhere);
+    return Qt::AlignLeft | Qt::AlignTop
+           | (wrap == KVRCarCommentCell::Wrap::Words ? Qt::TextWordWrap : Qt::TextWrapAnywhere);
 }
 
 // The comment text breaks between any two characters, as its row measured it.
@@ -66,8 +66,8 @@ QColor KVRCarCommentCell::scoreColor(const QString& reViewValue) {
 int KVRCarCommentCell::rowHeight(const QString& text, int width, Wrap wrap) {
     if (text.isEmpty())
         return BaseHeight;
-    const QRectF r = QFontMetricsF(systemFont(kTextPt))
-                         .boundingRect(QRectF(0, 0, std::max(1, width), 1e7), textFlags(wrap), text);
+    const QRectF r =
+        QFontMetricsF(systemFont(kTextPt)).boundingRect(QRectF(0, 0, std::max(1, width), 1e7), textFlags(wrap), text);
     return BaseHeight + int(std::ceil(r.height())) + 1;
 }
 

@@ -4,14 +4,10 @@ namespace kvr {
 
 const RecordFields<KVRCarCommentModel>& KVRCarCommentModel::fields() {
     static const RecordFields<KVRCarCommentModel> table{
-        {"createDT", &KVRCarCommentModel::m_createDT},
-        {"nickName", &KVRCarCommentModel::m_nickName},
-        {"reViewValue", &KVRCarCommentModel::m_reViewValue},
-        {"reViewTxt", &KVRCarCommentModel::m_reViewTxt},
-        {"memberId", &KVRCarCommentModel::m_memberId},
-        {"memberSysId", &KVRCarCommentModel::m_memberSysId},
-        {"numberPlate", &KVRCarCommentModel::m_numberPlate},
-        {"vin", &KVRCarCommentModel::m_vin},
+        {"createDT", &KVRCarCommentModel::m_createDT},       {"nickName", &KVRCarCommentModel::m_nickName},
+        {"reViewValue", &KVRCarCommentModel::m_reViewValue}, {"reViewTxt", &KVRCarCommentModel::m_reViewTxt},
+        {"memberId", &KVRCarCommentModel::m_memberId},       {"memberSysId", &KVRCarCommentModel::m_memberSysId},
+        {"numberPlate", &KVRCarCommentModel::m_numberPlate}, {"vin", &KVRCarCommentModel::m_vin},
     };
     return table;
 }

@@ -41,8 +41,7 @@ const QString kCellID = QStringLiteral("CommentCellID");
 const QString kLoadingText = QStringLiteral("   起时间  加载中...");
 const QString kReserveQuestion = QStringLiteral("此次预约车成功后将为您保留30分钟！");
 const QString kRentQuestion = QStringLiteral("车门锁将开启，请确定车牌号！");
-const QString kRentDone =
-    QStringLiteral("门锁已开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！");
+const QString kRentDone = QStringLiteral("门锁已开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！");
 const QString kGuidanceWelcome = QStringLiteral("预约成功，欢迎使用澜途达电动车！");
 
 Button* makeGreenButton(QWidget* parent, const QString& name, const QString& title, qreal titlePt) {
@@ -153,7 +152,8 @@ void KVRCarDetailsViewController::_initCarView() {
     rowTitle(m_commentHeader, QStringLiteral("list_news"), QStringLiteral("评论"), kCommentHeaderH, 40);
     m_starView = new StarRatingView(m_commentHeader);
     m_starView->setObjectName(QStringLiteral("starView"));
-    m_scoreLabel = makeLabel(m_commentHeader, QRect(), QStringLiteral("0"), 16, light, Qt::AlignRight | Qt::AlignVCenter);
+    m_scoreLabel =
+        makeLabel(m_commentHeader, QRect(), QStringLiteral("0"), 16, light, Qt::AlignRight | Qt::AlignVCenter);
     m_scoreLabel->setObjectName(QStringLiteral("scoreLabel"));
 
     m_tableView = new TableView(this);
@@ -246,9 +246,8 @@ void KVRCarDetailsViewController::_loadRentPriceData() {
                              [](KVRCarDetailsViewController* self, bool ok, const Answer& answer) {
                                  if (!ok)
                                      return;
-                                 const QString minutes = shownNumber(answer.value(QStringLiteral("data"))
-                                                                         .toMap()
-                                                                         .value(QStringLiteral("pickUpTime")));
+                                 const QString minutes = shownNumber(
+                                     answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("pickUpTime")));
                                  self->showStartPeriod(minutes.isEmpty() ? QStringLiteral("0") : minutes);
                              });
 }
@@ -382,19 +381,20 @@ void KVRCarDetailsViewController::_zuche() {
         return;
     m_inFlight = true;
     updateButtons();
-    DataService::requestData(RentalCommands::rentCar(m_carModel->vin()), this,
-                             [](KVRCarDetailsViewController* self, bool ok, const Answer&) {
-                                 if (!ok) {
-                                     self->commandFailed();
-                                     return;
-                                 }
-                                 self->m_inFlight = false;
-                                 self->m_rented = true;
-                                 self->updateButtons();
-                                 AlertView::showMessage(kRentDone);
-                                 DataService::voiceFromString(kRentDone);
-                             },
-                             DataService::toastFailure);
+    DataService::requestData(
+        RentalCommands::rentCar(m_carModel->vin()), this,
+        [](KVRCarDetailsViewController* self, bool ok, const Answer&) {
+            if (!ok) {
+                self->commandFailed();
+                return;
+            }
+            self->m_inFlight = false;
+            self->m_rented = true;
+            self->updateButtons();
+            AlertView::showMessage(kRentDone);
+            DataService::voiceFromString(kRentDone);
+        },
+        DataService::toastFailure);
 }
 
 void KVRCarDetailsViewController::_yuyueDataAndNavCtrl() {
@@ -416,8 +416,8 @@ void KVRCarDetailsViewController::_yuyueDataAndNavCtrl() {
             }
             self->m_guidanceRecord = byId ? byId : byVin;
             const KVRCarModel& car = *self->m_carModel;
-            if (KVRMapViewController::open(self, {QStringLiteral("步行导航"), car.baiduLat(), car.baiduLng(), true, false,
-                                                  *self->m_guidanceRecord}))
+            if (KVRMapViewController::open(self, {QStringLiteral("步行导航"), car.baiduLat(), car.baiduLng(), true,
+                                                  false, *self->m_guidanceRecord}))
                 DataService::voiceFromString(kGuidanceWelcome);
         },
         DataService::toastFailure);

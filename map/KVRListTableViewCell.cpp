@@ -9,8 +9,7 @@ namespace kvr {
 
 KVRListTableViewCell::KVRListTableViewCell(const QString& reuseIdentifier, QWidget* parent)
     : FleetRow(reuseIdentifier, QStringLiteral("list_car"), 150, parent) {
-    m_stateLabel = makeLabel(this, QRect(0, 30, 50, 24), {}, 13, Qt::black,
-                             Qt::AlignRight | Qt::AlignVCenter);
+    m_stateLabel = makeLabel(this, QRect(0, 30, 50, 24), {}, 13, Qt::black, Qt::AlignRight | Qt::AlignVCenter);
     m_stateLabel->setObjectName(QStringLiteral("stateLabel"));
     m_stateLabel->hide();
     m_starView = new StarRatingView(this);
@@ -20,7 +19,7 @@ KVRListTableViewCell::KVRListTableViewCell(const QString& reuseIdentifier, QWidg
 }
 
 KVRListTableViewCell* KVRListTableViewCell::hostRow(TableView* table, const KVRCarModelPtr& car,
-                                                   const QString& cardType) {
+                                                    const QString& cardType) {
     const QString identifier = QStringLiteral("carCell");
     auto* cell = static_cast<KVRListTableViewCell*>(table->dequeueReusableCell(identifier));
     if (!cell) {
@@ -39,7 +38,8 @@ void KVRListTableViewCell::setModel(const KVRCarModelPtr& model) {
     const KVRCarModel& car = model ? *model : empty;
     const QString electricity = car.electricity();
     // An empty charge reads "0%" as on the car's map mark, never a lone "%".
-    m_socLable->setText(!model ? QString() : (electricity.isEmpty() ? QStringLiteral("0") : electricity) + QLatin1Char('%'));
+    m_socLable->setText(!model ? QString()
+                               : (electricity.isEmpty() ? QStringLiteral("0") : electricity) + QLatin1Char('%'));
     setTextColor(m_socLable, batteryColor(electricity));
     fillShared(plateText(car.numberPlate()),
                model ? QStringLiteral("可续航 %1km").arg(figureOrDashes(car.mileage())) : QString(), car.address(),

@@ -220,9 +220,10 @@ void KVRMainViewController::initLocation() {
     connect(m_mapView, &MapView::blankTapped, this, [this] { closeDropdown(); });
     connect(m_mapView, &MapView::regionChanged, this, [this] { closeDropdown(); });
 
-    m_mapButtons = {makeMapButton(m_mapContainer, QStringLiteral("myBut"), QStringLiteral("map_my"), 24),
-                    makeMapButton(m_mapContainer, QStringLiteral("moreCarBut"), QStringLiteral("map_nav_trajectory"), 22),
-                    makeMapButton(m_mapContainer, QStringLiteral("refreshBut"), QStringLiteral("Ranking_refresh_icon"), 22)};
+    m_mapButtons = {
+        makeMapButton(m_mapContainer, QStringLiteral("myBut"), QStringLiteral("map_my"), 24),
+        makeMapButton(m_mapContainer, QStringLiteral("moreCarBut"), QStringLiteral("map_nav_trajectory"), 22),
+        makeMapButton(m_mapContainer, QStringLiteral("refreshBut"), QStringLiteral("Ranking_refresh_icon"), 22)};
     connect(m_mapButtons[0], &Button::clicked, this, [this] { myOrCarAction(); });
     connect(m_mapButtons[1], &Button::clicked, this, [this] { moreCarAction(); });
     connect(m_mapButtons[2], &Button::clicked, this, [this] { refreshAction(); });
@@ -327,13 +328,25 @@ void KVRMainViewController::_loadCarInStationListData(const QString& stationId) 
 
 // ---- reload triggers -----------------------------------------------------------
 
-void KVRMainViewController::carHeaderRefresh() { m_feed->reload(FleetFeed::List::Cars, false); }
-void KVRMainViewController::carFooterRefresh() { m_feed->reload(FleetFeed::List::Cars, true); }
-void KVRMainViewController::stationHeaderRefresh() { m_feed->reload(FleetFeed::List::Stations, false); }
-void KVRMainViewController::stationFooterRefresh() { m_feed->reload(FleetFeed::List::Stations, true); }
+void KVRMainViewController::carHeaderRefresh() {
+    m_feed->reload(FleetFeed::List::Cars, false);
+}
+void KVRMainViewController::carFooterRefresh() {
+    m_feed->reload(FleetFeed::List::Cars, true);
+}
+void KVRMainViewController::stationHeaderRefresh() {
+    m_feed->reload(FleetFeed::List::Stations, false);
+}
+void KVRMainViewController::stationFooterRefresh() {
+    m_feed->reload(FleetFeed::List::Stations, true);
+}
 // The map's buttons for the car list, as its pull-down and load-more.
-void KVRMainViewController::refreshAction() { carHeaderRefresh(); }
-void KVRMainViewController::moreCarAction() { carFooterRefresh(); }
+void KVRMainViewController::refreshAction() {
+    carHeaderRefresh();
+}
+void KVRMainViewController::moreCarAction() {
+    carFooterRefresh();
+}
 
 void KVRMainViewController::myOrCarAction() {
     const auto& here = m_feed->userLoc();
@@ -362,9 +375,7 @@ void KVRMainViewController::viewWillDisappear(bool animated) {
 // ---- flip and "+" menu -----------------------------------------------------------
 
 void KVRMainViewController::leftButAction() {
-    Transitions::flipFromLeft(m_bgView, kFlipMs, [this] {
-        (m_leftButBool ? m_mapContainer : m_listView)->raise();
-    });
+    Transitions::flipFromLeft(m_bgView, kFlipMs, [this] { (m_leftButBool ? m_mapContainer : m_listView)->raise(); });
     if (m_leftButBool) {
         m_titleLabel->setText(QStringLiteral("找车"));
         m_leftBut->setImageName(QStringLiteral("map_nav_list"));

@@ -18,7 +18,7 @@ KVRMapNavigationViewController::KVRMapNavigationViewController(QWidget* parent) 
 }
 
 KVRMapNavigationViewController* KVRMapNavigationViewController::push(NavigationController* nav, const QString& lat,
-                                                                    const QString& lng) {
+                                                                     const QString& lng) {
     if (!nav)
         return nullptr;
     const std::optional<UserLocation>& fix = AppDelegate::shared()->bmkUserLocation;
@@ -45,7 +45,8 @@ void KVRMapNavigationViewController::viewDidLoad() {
 }
 
 void KVRMapNavigationViewController::startNavi() {
-    m_service->plan(RoutePlanNode{m_startPoint.lng, m_startPoint.lat, 1}, RoutePlanNode{m_endPoint.lng, m_endPoint.lat, 1});
+    m_service->plan(RoutePlanNode{m_startPoint.lng, m_startPoint.lat, 1},
+                    RoutePlanNode{m_endPoint.lng, m_endPoint.lat, 1});
 }
 
 void KVRMapNavigationViewController::viewDidDisappear(bool animated) {

@@ -102,8 +102,8 @@ private:
     std::optional<MapView::MarkId> m_startMark, m_endMark;
     std::optional<MapView::OverlayId> m_line;
     bool m_regionSet = false;
-    std::optional<GeoCoord> m_firstRegion;  // waiting for the map's size
-    bool m_sized = false;                    // laid out in its stack
+    std::optional<GeoCoord> m_firstRegion; // waiting for the map's size
+    bool m_sized = false;                  // laid out in its stack
     bool m_oneFixTaken = false;
     bool m_tornDown = false;
     int m_searchCount = 0;

@@ -5,7 +5,6 @@
 #include "map/MapCommands.h"
 #include "platform/RefreshControl.h"
 
-
 namespace kvr {
 
 namespace {

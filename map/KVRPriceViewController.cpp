@@ -110,8 +110,8 @@ void KVRPriceViewController::_initListView() {
         connect(row, &QAbstractButton::clicked, this, [this] { selectAction(); });
         makeLabel(row, QRect(0, 0, w / 2, kRowH), QStringLiteral("    所属区域"), 16, Colors::primaryText())
             ->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QLabel* area = greyLabel(row, QRect(w / 2, 0, w / 2 - 35, kRowH), defaultAreaName(),
-                                 Qt::AlignRight | Qt::AlignVCenter);
+        QLabel* area =
+            greyLabel(row, QRect(w / 2, 0, w / 2 - 35, kRowH), defaultAreaName(), Qt::AlignRight | Qt::AlignVCenter);
         area->setObjectName(QStringLiteral("labArr%1").arg(i));
         area->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_labArr.append(area);
@@ -139,8 +139,8 @@ void KVRPriceViewController::_initListView() {
 void KVRPriceViewController::_initMenuBar() {
     QList<SlideMenuItem> items;
     for (int i = 0; i < kPages; ++i)
-        items.append({QString::fromUtf8(kTariffs[i].tab), int(std::lround(width() / 4.0 * (i + 1))) -
-                                                               int(std::lround(width() / 4.0 * i)),
+        items.append({QString::fromUtf8(kTariffs[i].tab),
+                      int(std::lround(width() / 4.0 * (i + 1))) - int(std::lround(width() / 4.0 * i)),
                       QStringLiteral("list_nor%1").arg(i + 1), QString()});
     // The strip's grey lies behind the tabs only; their titles sit on the white below it.
     makeView(m_listView, QRect(0, 0, width(), kStripH), Colors::background())
@@ -159,41 +159,42 @@ void KVRPriceViewController::didSlideMenuClickedButtonAtIndex(int index) {
 }
 
 void KVRPriceViewController::_loadAreaListData() {
-    DataService::requestList<KVRAreaModel>(MapCommands::areas(), this, [](KVRPriceViewController* self, bool ok,
-                                                                          const Answer&, std::vector<KVRAreaModel> records) {
-        if (!ok)
-            return;
-        // Positions count among the areas kept, so a skipped entry cannot shift the pick.
-        const QList<KVRAreaModelPtr> areas = sharedRecords(std::move(records));
-        std::optional<int> match;
-        for (int i = 0; i < areas.size(); ++i)
-            if (areas[i]->areaCode() == self->m_areaId)
-                match = i;
-        self->m_areaList = areas;
-        self->m_pickerRow = match.value_or(0);
-        // Without a match the first area is the one a calculation uses, so the labels name it.
-        if (!areas.isEmpty())
-            self->showAreaName(areas[self->m_pickerRow]->areaName());
+    DataService::requestList<KVRAreaModel>(
+        MapCommands::areas(), this,
+        [](KVRPriceViewController* self, bool ok, const Answer&, std::vector<KVRAreaModel> records) {
+            if (!ok)
+                return;
+            // Positions count among the areas kept, so a skipped entry cannot shift the pick.
+            const QList<KVRAreaModelPtr> areas = sharedRecords(std::move(records));
+            std::optional<int> match;
+            for (int i = 0; i < areas.size(); ++i)
+                if (areas[i]->areaCode() == self->m_areaId)
+                    match = i;
+            self->m_areaList = areas;
+            self->m_pickerRow = match.value_or(0);
+            // Without a match the first area is the one a calculation uses, so the labels name it.
+            if (!areas.isEmpty())
+                self->showAreaName(areas[self->m_pickerRow]->areaName());
 
-        const int jsBottom = self->m_jsBut->geometry().bottom() + 1;
-        self->m_pickerViewH = std::max(0, self->height() - jsBottom);
-        auto* picker = new PickerView(self);
-        picker->setObjectName(QStringLiteral("pickerView"));
-        picker->setComponentWidth(160);
-        picker->setTitleFont(systemFont(16));
-        picker->setTitleColor(Colors::secondaryText());
-        picker->setGeometry(0, self->height(), self->width(), self->m_pickerViewH);
-        QStringList names;
-        for (const KVRAreaModelPtr& a : areas)
-            names.append(a->areaName());
-        picker->setRows(names);
-        connect(picker, &PickerView::didSelectRow, self, [self](int row) { self->didSelectRow(row); });
-        picker->show();
-        picker->raise();
-        self->m_pickerView = picker;
-        if (self->m_pickerUpDown)
-            self->slidePicker(true);
-    });
+            const int jsBottom = self->m_jsBut->geometry().bottom() + 1;
+            self->m_pickerViewH = std::max(0, self->height() - jsBottom);
+            auto* picker = new PickerView(self);
+            picker->setObjectName(QStringLiteral("pickerView"));
+            picker->setComponentWidth(160);
+            picker->setTitleFont(systemFont(16));
+            picker->setTitleColor(Colors::secondaryText());
+            picker->setGeometry(0, self->height(), self->width(), self->m_pickerViewH);
+            QStringList names;
+            for (const KVRAreaModelPtr& a : areas)
+                names.append(a->areaName());
+            picker->setRows(names);
+            connect(picker, &PickerView::didSelectRow, self, [self](int row) { self->didSelectRow(row); });
+            picker->show();
+            picker->raise();
+            self->m_pickerView = picker;
+            if (self->m_pickerUpDown)
+                self->slidePicker(true);
+        });
 }
 
 void KVRPriceViewController::didSelectRow(int row) {

@@ -140,7 +140,9 @@ QString KVRSearchViewController::headerText(int section) const {
     return m_stationList.isEmpty() ? QStringLiteral("    没有充电站结果") : QStringLiteral("    充电站");
 }
 
-int KVRSearchViewController::heightForHeader(TableView*, int) { return KVRSectionHeader::Height; }
+int KVRSearchViewController::heightForHeader(TableView*, int) {
+    return KVRSectionHeader::Height;
+}
 
 QWidget* KVRSearchViewController::viewForHeader(TableView* table, int section) {
     auto* header = new KVRSectionHeader(headerText(section), numberOfRows(table, section) == 0);

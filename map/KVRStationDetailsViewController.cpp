@@ -28,8 +28,12 @@ constexpr int kRowH = 40;
 constexpr int kSlideMs = 350;
 constexpr int kColumns = 4;
 
-QColor darkText() { return QColor(51, 51, 51); }
-QColor lightText() { return QColor(153, 153, 153); }
+QColor darkText() {
+    return QColor(51, 51, 51);
+}
+QColor lightText() {
+    return QColor(153, 153, 153);
+}
 
 Button* makePileButton(QWidget* parent, const QString& name, const QString& title) {
     auto* b = new Button(parent);
@@ -160,9 +164,9 @@ void KVRStationDetailsViewController::_initCarView() {
     auto* carIcon = new ImageView(m_carHeader);
     carIcon->setImageName(QStringLiteral("list_car_small"));
     carIcon->setGeometry(15, 10, 20, 20);
-    auto* section = makeLabel(m_carHeader, QRect(42, 0, 150, kRowH),
-                              m_cardType == QLatin1String("1") ? QStringLiteral("站内车辆") : QStringLiteral("可租车辆"), 16,
-                              darkText());
+    auto* section = makeLabel(
+        m_carHeader, QRect(42, 0, 150, kRowH),
+        m_cardType == QLatin1String("1") ? QStringLiteral("站内车辆") : QStringLiteral("可租车辆"), 16, darkText());
     section->setObjectName(QStringLiteral("carSectionLab"));
     m_carNumLab = makeLabel(m_carHeader, QRect(), QStringLiteral("%1 辆").arg(m_carList.size()), 16, Colors::orange(),
                             Qt::AlignRight | Qt::AlignVCenter);
@@ -251,8 +255,8 @@ void KVRStationDetailsViewController::showStationNum(const QString& count) {
 }
 
 void KVRStationDetailsViewController::updatePileButtons() {
-    const bool enabled = DataService::integerValue(m_stationModel->idleNum()) > 0 && !m_stakeView && !m_loadingStakes &&
-                         !m_reserving;
+    const bool enabled =
+        DataService::integerValue(m_stationModel->idleNum()) > 0 && !m_stakeView && !m_loadingStakes && !m_reserving;
     for (Button* b : {m_priceBut, m_selecBut})
         b->setEnabled(enabled);
 }
@@ -445,8 +449,8 @@ void KVRStationDetailsViewController::alertViewClicked(int tag, int buttonIndex)
 
 void KVRStationDetailsViewController::carLocationAction() {
     if (m_stationModel)
-        KVRMapViewController::open(this, {QStringLiteral("充电站位置"), m_stationModel->lat(), m_stationModel->lng(),
-                                          false, true});
+        KVRMapViewController::open(
+            this, {QStringLiteral("充电站位置"), m_stationModel->lat(), m_stationModel->lng(), false, true});
 }
 
 void KVRStationDetailsViewController::openCarPage(const KVRCarModelPtr& car) {

@@ -25,8 +25,7 @@ void KVRStationTableViewCell::setModel(const KVRStationModelPtr& model) {
     const bool none = idle.isEmpty() || idle == QLatin1String("0");
     m_socLable->setText(!model ? QString() : none ? QStringLiteral("0个") : idle + QStringLiteral("个"));
     setTextColor(m_socLable, idleColor(idle));
-    fillShared(station.nameStr(),
-               model ? QStringLiteral("可租车 %1 辆").arg(station.rentVehicleNum()) : QString(),
+    fillShared(station.nameStr(), model ? QStringLiteral("可租车 %1 辆").arg(station.rentVehicleNum()) : QString(),
                station.address(), station.distance());
 }
 

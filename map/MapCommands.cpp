@@ -24,15 +24,14 @@ Params idle(bool idleOnly, Params keys) {
 
 Command nearbyCars(const GeoCoord& here, int page, bool idleOnly) {
     return DataService::command("40007", at(here, idle(idleOnly, {{QStringLiteral("paging"), QStringLiteral("1")},
-                                                                   {QStringLiteral("pageIndex"), QString::number(page)},
-                                                                   {QStringLiteral("pageSize"), kPageSize},
-                                                                   {QStringLiteral("distance"), kNearby}})));
+                                                                  {QStringLiteral("pageIndex"), QString::number(page)},
+                                                                  {QStringLiteral("pageSize"), kPageSize},
+                                                                  {QStringLiteral("distance"), kNearby}})));
 }
 
 Command carsByPlate(const QString& plate, const GeoCoord& here, bool idleOnly) {
-    return DataService::command(
-        "40007", at(here, idle(idleOnly, {{QStringLiteral("paging"), QStringLiteral("2")},
-                                          {QStringLiteral("numberPlate"), plate}})));
+    return DataService::command("40007", at(here, idle(idleOnly, {{QStringLiteral("paging"), QStringLiteral("2")},
+                                                                  {QStringLiteral("numberPlate"), plate}})));
 }
 
 Command carsAtStation(const QString& stationId, const GeoCoord& here) {
@@ -65,8 +64,8 @@ Command areas() {
 }
 
 Command rentStartPeriod(const QString& areaId) {
-    return DataService::command("40009", {{QStringLiteral("memberId"), Session::shared()->memberId()},
-                                          {QStringLiteral("areaId"), areaId}});
+    return DataService::command(
+        "40009", {{QStringLiteral("memberId"), Session::shared()->memberId()}, {QStringLiteral("areaId"), areaId}});
 }
 
 Command fee(const QString& minutes, int type, const QString& areaCode) {

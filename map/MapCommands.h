@@ -9,7 +9,6 @@
 
 namespace kvr::MapCommands {
 
-
 // Every position travels as lng/lat with six decimals and a point, whatever
 // the member's locale.
 

@@ -14,8 +14,8 @@ class ImageView;
 struct SlideMenuItem {
     QString title;
     int width = 0;
-    QString normalBackground;     // picture behind the tab
-    QString selectedBackground;   // while selected; the normal one when empty
+    QString normalBackground;   // picture behind the tab
+    QString selectedBackground; // while selected; the normal one when empty
 };
 
 // The fee calculator's tab strip: tabs side by side, each a picture with its

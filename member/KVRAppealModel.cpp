@@ -10,9 +10,9 @@ bool KVRAppealModel::isHandled() const {
 
 QVariant* KVRAppealModel::slotFor(const QString& key) {
     static const RecordFields<KVRAppealModel> table{
-        {"sourceNum", &KVRAppealModel::m_sourceNum},   {"createDT", &KVRAppealModel::m_createDT},
-        {"reViewTxt", &KVRAppealModel::m_reViewTxt},   {"isHandle", &KVRAppealModel::m_isHandle},
-        {"handleDT", &KVRAppealModel::m_handleDT},     {"handleReply", &KVRAppealModel::m_handleReply},
+        {"sourceNum", &KVRAppealModel::m_sourceNum}, {"createDT", &KVRAppealModel::m_createDT},
+        {"reViewTxt", &KVRAppealModel::m_reViewTxt}, {"isHandle", &KVRAppealModel::m_isHandle},
+        {"handleDT", &KVRAppealModel::m_handleDT},   {"handleReply", &KVRAppealModel::m_handleReply},
     };
     return table.find(this, key);
 }

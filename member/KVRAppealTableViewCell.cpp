@@ -18,7 +18,8 @@ KVRAppealTableViewCell::KVRAppealTableViewCell(QWidget* parent) : TableViewCell(
     makeLabel(this, QRect(80, 10, 70, 22), QStringLiteral("二人座"), 16, Colors::primaryText());
     m_stateLabel = makeLabel(this, QRect(), QString(), 16, Colors::primaryText(), Qt::AlignRight | Qt::AlignVCenter);
     m_stateLabel->setObjectName(QStringLiteral("stateLabel"));
-    const QStringList titles = {QStringLiteral("订单编号："), QStringLiteral("申诉时间："), QStringLiteral("申诉内容：")};
+    const QStringList titles = {QStringLiteral("订单编号："), QStringLiteral("申诉时间："),
+                                QStringLiteral("申诉内容：")};
     for (int i = 0; i < titles.size(); ++i)
         makeLabel(this, QRect(10, 37 + 20 * i, 70, 20), titles[i], 13, Colors::secondaryText());
     m_sourceNumLabel = makeLabel(this, QRect(80, 37, TextWidth, 20), kLoading, 13, Colors::secondaryText());

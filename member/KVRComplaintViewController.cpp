@@ -7,7 +7,6 @@
 #include "platform/NavigationController.h"
 #include "platform/Widgets.h"
 
-
 namespace kvr {
 
 KVRComplaintViewController::KVRComplaintViewController(QWidget* parent) : KVRMyBaseViewController(parent) {

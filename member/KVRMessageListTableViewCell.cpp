@@ -11,7 +11,7 @@ KVRMessageListTableViewCell::KVRMessageListTableViewCell(QWidget* parent)
     m_headImageView = new ImageView(this);
     m_headImageView->setObjectName(QStringLiteral("headImageView"));
     m_headImageView->setImageName(QStringLiteral("my_list_icon"));
-    m_headImageView->setGeometry(12, 17, 30, 30);   // 12.5 pt on the phone
+    m_headImageView->setGeometry(12, 17, 30, 30); // 12.5 pt on the phone
     m_unRead = new ImageView(this);
     m_unRead->setObjectName(QStringLiteral("unRead"));
     m_unRead->setImageName(QStringLiteral("my_list_icon1"));

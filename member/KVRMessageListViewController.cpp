@@ -19,8 +19,7 @@ const QString kDelete = QStringLiteral("删除");
 const QString kConfirm = QStringLiteral("确定");
 } // namespace
 
-KVRMessageListViewController::KVRMessageListViewController(QWidget* parent)
-    : KVRMyBaseViewController(parent) {
+KVRMessageListViewController::KVRMessageListViewController(QWidget* parent) : KVRMyBaseViewController(parent) {
     setObjectName(QStringLiteral("KVRMessageListViewController"));
     setMessageListArr(MemberLists::shared()->messages());
 }
@@ -30,8 +29,8 @@ void KVRMessageListViewController::setMessageListArr(const SharedListPtr<KVRMess
         return;
     disconnect(m_listConnection);
     m_messageListArr = list;
-    m_listConnection = connect(list.get(), &SharedListSignals::refilled, this,
-                               &KVRMessageListViewController::listRefilled);
+    m_listConnection =
+        connect(list.get(), &SharedListSignals::refilled, this, &KVRMessageListViewController::listRefilled);
     if (m_listView)
         m_listView->reloadData();
 }

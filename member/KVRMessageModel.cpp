@@ -13,10 +13,8 @@ QVariant* KVRMessageModel::slotFor(const QString& key) {
     if (key == QLatin1String("id"))
         return &m_I_D;
     static const RecordFields<KVRMessageModel> table{
-        {"content", &KVRMessageModel::m_content},
-        {"isRead", &KVRMessageModel::m_isRead},
-        {"title", &KVRMessageModel::m_title},
-        {"type", &KVRMessageModel::m_type},
+        {"content", &KVRMessageModel::m_content},       {"isRead", &KVRMessageModel::m_isRead},
+        {"title", &KVRMessageModel::m_title},           {"type", &KVRMessageModel::m_type},
         {"createTime", &KVRMessageModel::m_createTime},
     };
     return table.find(this, key);

@@ -127,8 +127,8 @@ KVRMySettingViewController::KVRMySettingViewController(QWidget* parent)
     setTitleLabStr(QStringLiteral("我的"));
     setTitle(QStringLiteral("我的"));
     m_listTitles = {
-        {QStringLiteral("租车记录"), QStringLiteral("我的申诉"), QStringLiteral("我的账户"), QStringLiteral("代金代时券"),
-         QStringLiteral("澜途达资讯")},
+        {QStringLiteral("租车记录"), QStringLiteral("我的申诉"), QStringLiteral("我的账户"),
+         QStringLiteral("代金代时券"), QStringLiteral("澜途达资讯")},
         {QStringLiteral("设置"), QStringLiteral(" 分享APP"), QStringLiteral("关于")},
         {QStringLiteral("退出登录")},
     };
@@ -185,8 +185,7 @@ void KVRMySettingViewController::viewDidLoad() {
         countLabels[i] = makeLabel(strip, QRect(x, 10, cw, 20), QStringLiteral("加载中..."), 16,
                                    Colors::secondaryText(), Qt::AlignCenter);
         countLabels[i]->setObjectName(counts[i]);
-        auto* caption = makeLabel(strip, QRect(x, 30, cw, 20), captions[i], 16, Colors::primaryText(),
-                                  Qt::AlignCenter);
+        auto* caption = makeLabel(strip, QRect(x, 30, cw, 20), captions[i], 16, Colors::primaryText(), Qt::AlignCenter);
         caption->setObjectName(QStringLiteral("caption%1").arg(i));
         if (i > 0) {
             auto* line = makeView(strip, QRect(x, 10, 1, 40), Colors::separator());
@@ -283,13 +282,15 @@ void KVRMySettingViewController::_loadMyInfo() {
 
     loadList(MemberLists::List::Messages, &KVRMySettingViewController::m_myMessageCountLable,
              [](KVRMySettingViewController* me) { me->messagesFilled(); });
-    loadList(MemberLists::List::Reservations, &KVRMySettingViewController::m_myOrderCountLable, [](KVRMySettingViewController* me) {
-        const int n = me->m_lists->cars()->size() + me->m_lists->piles()->size();
-        me->setCount(me->m_myOrderCountLable, QStringLiteral("%1个").arg(n), Colors::orange());
-    });
-    loadList(MemberLists::List::Rentals, &KVRMySettingViewController::m_myCarCountLable, [](KVRMySettingViewController* me) {
-        me->setCount(me->m_myCarCountLable, QStringLiteral("%1个").arg(me->m_lists->rentals()->size()), Qt::red);
-    });
+    loadList(MemberLists::List::Reservations, &KVRMySettingViewController::m_myOrderCountLable,
+             [](KVRMySettingViewController* me) {
+                 const int n = me->m_lists->cars()->size() + me->m_lists->piles()->size();
+                 me->setCount(me->m_myOrderCountLable, QStringLiteral("%1个").arg(n), Colors::orange());
+             });
+    loadList(
+        MemberLists::List::Rentals, &KVRMySettingViewController::m_myCarCountLable, [](KVRMySettingViewController* me) {
+            me->setCount(me->m_myCarCountLable, QStringLiteral("%1个").arg(me->m_lists->rentals()->size()), Qt::red);
+        });
 }
 
 void KVRMySettingViewController::messagesFilled() {
@@ -309,7 +310,7 @@ void KVRMySettingViewController::loadList(MemberLists::List list, QLabel* KVRMyS
                       if (ok)
                           filled(self);
                       else
-                          (self->*count)->setText(QStringLiteral("加载失败"));   // the list, the dots and the colour stay
+                          (self->*count)->setText(QStringLiteral("加载失败")); // the list, the dots and the colour stay
                   });
 }
 
@@ -388,10 +389,10 @@ void KVRMySettingViewController::shareApp() {
     const QString page = Settings::value(QString::fromLatin1(Settings::DownloadPage));
     for (const char* target : {"wxsession", "wxtimeline", "qq"})
         ShareService::setShareUrl(QLatin1String(target), page);
-    ShareService::presentSnsIconSheetView(this, Settings::value(QString::fromLatin1(Settings::ShareAppKey)),
-                                          QStringLiteral("点击或扫一扫 下载Zuvello"), QStringLiteral("erweima"),
-                                          {QStringLiteral("sina"), QStringLiteral("qq"), QStringLiteral("wxtimeline"),
-                                           QStringLiteral("wxsession")});
+    ShareService::presentSnsIconSheetView(
+        this, Settings::value(QString::fromLatin1(Settings::ShareAppKey)), QStringLiteral("点击或扫一扫 下载Zuvello"),
+        QStringLiteral("erweima"),
+        {QStringLiteral("sina"), QStringLiteral("qq"), QStringLiteral("wxtimeline"), QStringLiteral("wxsession")});
 }
 
 } // namespace kvr

@@ -68,10 +68,10 @@ void KVRNewsDetailsViewController::butShare() {
         for (const char* target : {"qq", "wxtimeline", "wxsession"})
             ShareService::setShareUrl(QLatin1String(target), address.toString());
     }
-    ShareService::presentSnsIconSheetView(this, Settings::value(QString::fromLatin1(Settings::ShareAppKey)),
-                                          shareText(*m_newsModel), QStringLiteral("icon"),
-                                          {QStringLiteral("sina"), QStringLiteral("qq"), QStringLiteral("wxtimeline"),
-                                           QStringLiteral("wxsession")});
+    ShareService::presentSnsIconSheetView(
+        this, Settings::value(QString::fromLatin1(Settings::ShareAppKey)), shareText(*m_newsModel),
+        QStringLiteral("icon"),
+        {QStringLiteral("sina"), QStringLiteral("qq"), QStringLiteral("wxtimeline"), QStringLiteral("wxsession")});
 }
 
 } // namespace kvr

@@ -13,9 +13,9 @@ QVariant* KVRNewsModel::slotFor(const QString& key) {
     if (key == QLatin1String("id"))
         return &m_I_D;
     static const RecordFields<KVRNewsModel> table{
-        {"infoTitle", &KVRNewsModel::m_infoTitle}, {"infoDT", &KVRNewsModel::m_infoDT},
+        {"infoTitle", &KVRNewsModel::m_infoTitle},     {"infoDT", &KVRNewsModel::m_infoDT},
         {"infoContent", &KVRNewsModel::m_infoContent}, {"infoType", &KVRNewsModel::m_infoType},
-        {"areaId", &KVRNewsModel::m_areaId}, {"areaSysId", &KVRNewsModel::m_areaSysId},
+        {"areaId", &KVRNewsModel::m_areaId},           {"areaSysId", &KVRNewsModel::m_areaSysId},
     };
     return table.find(this, key);
 }

@@ -47,8 +47,9 @@ void KVRNewsViewController::_loadData() {
                 return;
             self->m_newList = sharedRecords(std::move(records));
             if (self->m_newList.isEmpty() && !self->m_emptyLabel) {
-                self->m_emptyLabel = makeLabel(self->m_listView->viewport(), QRect(0, 0, self->width(), 50),
-                                               QStringLiteral("没有资讯"), 13, Colors::secondaryText(), Qt::AlignCenter);
+                self->m_emptyLabel =
+                    makeLabel(self->m_listView->viewport(), QRect(0, 0, self->width(), 50), QStringLiteral("没有资讯"),
+                              13, Colors::secondaryText(), Qt::AlignCenter);
                 self->m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
                 self->m_emptyLabel->show();
             }

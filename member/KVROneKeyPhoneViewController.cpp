@@ -7,7 +7,6 @@
 #include "platform/TelephoneLink.h"
 #include "platform/Widgets.h"
 
-
 namespace kvr {
 
 KVROneKeyPhoneViewController::KVROneKeyPhoneViewController(QWidget* parent) : KVRBaseViewController(parent) {
@@ -76,7 +75,8 @@ void KVROneKeyPhoneViewController::listAnswered(QList<KVROneKeyPhoneModelPtr> re
 }
 
 TableViewCell* KVROneKeyPhoneViewController::cellForRow(TableView* table, IndexPath index) {
-    auto* cell = static_cast<KVROneKeyPhoneTableViewCell*>(table->dequeueReusableCell(QStringLiteral("oneKeyPhoneCell")));
+    auto* cell =
+        static_cast<KVROneKeyPhoneTableViewCell*>(table->dequeueReusableCell(QStringLiteral("oneKeyPhoneCell")));
     if (!cell)
         cell = new KVROneKeyPhoneTableViewCell;
     cell->setPhoneModel(m_onePhoneList.value(index.row));

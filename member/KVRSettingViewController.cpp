@@ -112,25 +112,26 @@ void KVRSettingViewController::ycBtnAction() {
 
 void KVRSettingViewController::upAction() {
     DataService::checkUpdateWithBlock(ownedPart<KVRSettingViewController>(
-        {this, {}}, OwnedCompletion<KVRSettingViewController>([](KVRSettingViewController* self, bool ok,
-                                                                 const Answer& answer) {
-        const QVariantMap data = answer.value(QStringLiteral("data")).toMap();
-        const QString server = data.value(QStringLiteral("apkVersion")).toString();
-        // Only a real success with a readable version is an answer to the
-        // question; anything else must not offer (or deny) an update.
-        const bool answered = DataService::integerValue(answer.value(QStringLiteral("state"))) == 1;
-        if (!ok || !answered || !AppVersion::numbers(server)) {
-            const QString msg = answer.value(QStringLiteral("msg")).toString();
-            DataService::alertMessage(answered || msg.isEmpty() ? QStringLiteral("检查更新失败") : msg);
-            return;
-        }
-        if (!AppVersion::isNewer(server, AppVersion::current())) {
-            DataService::alertMessage(QStringLiteral("已是最新版本"));
-            return;
-        }
-        self->m_downloadUrlStr = data.value(QStringLiteral("downloadUrl")).toString();
-        self->offerUpdate();
-    }), {}));
+        {this, {}},
+        OwnedCompletion<KVRSettingViewController>([](KVRSettingViewController* self, bool ok, const Answer& answer) {
+            const QVariantMap data = answer.value(QStringLiteral("data")).toMap();
+            const QString server = data.value(QStringLiteral("apkVersion")).toString();
+            // Only a real success with a readable version is an answer to the
+            // question; anything else must not offer (or deny) an update.
+            const bool answered = DataService::integerValue(answer.value(QStringLiteral("state"))) == 1;
+            if (!ok || !answered || !AppVersion::numbers(server)) {
+                const QString msg = answer.value(QStringLiteral("msg")).toString();
+                DataService::alertMessage(answered || msg.isEmpty() ? QStringLiteral("检查更新失败") : msg);
+                return;
+            }
+            if (!AppVersion::isNewer(server, AppVersion::current())) {
+                DataService::alertMessage(QStringLiteral("已是最新版本"));
+                return;
+            }
+            self->m_downloadUrlStr = data.value(QStringLiteral("downloadUrl")).toString();
+            self->offerUpdate();
+        }),
+        {}));
 }
 
 void KVRSettingViewController::offerUpdate() {

@@ -36,8 +36,7 @@ Button* makeChoice(QWidget* parent, const char* name, const QString& title, cons
 
 } // namespace
 
-KVRValidateDetailsViewController::KVRValidateDetailsViewController(QWidget* parent)
-    : KVRMyBaseViewController(parent) {
+KVRValidateDetailsViewController::KVRValidateDetailsViewController(QWidget* parent) : KVRMyBaseViewController(parent) {
     setObjectName(QStringLiteral("KVRValidateDetailsViewController"));
 }
 
@@ -101,8 +100,8 @@ void KVRValidateDetailsViewController::submitActin() {
 void KVRValidateDetailsViewController::_loadValuationData() {
     m_submitButton->setEnabled(false);
     auto accepted = [](bool ok, const Answer& answer) {
-        return ok && answer.value(QStringLiteral("data")).typeId() == QMetaType::QString &&
-               answer.value(QStringLiteral("data")).toString() == kDone;
+        return ok && answer.value(QStringLiteral("data")).typeId() == QMetaType::QString
+               && answer.value(QStringLiteral("data")).toString() == kDone;
     };
     DataService::requestData(
         MemberCommands::submitInspectionItem(m_vinStr, m_itemCount, m_itemStatusStr, m_textView->toPlainText()), this,

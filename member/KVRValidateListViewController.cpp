@@ -37,8 +37,8 @@ void KVRValidateListViewController::viewDidLoad() {
                                 Qt::AlignRight | Qt::AlignVCenter);
         who->setObjectName(QStringLiteral("rowTitle"));
         who->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QLabel* item = makeLabel(row, QRect(0, 0, 120, kRowH), Inspection::rowTitle(tag + 1), 16,
-                                 Colors::primaryText(), Qt::AlignLeft | Qt::AlignVCenter);
+        QLabel* item = makeLabel(row, QRect(0, 0, 120, kRowH), Inspection::rowTitle(tag + 1), 16, Colors::primaryText(),
+                                 Qt::AlignLeft | Qt::AlignVCenter);
         item->setObjectName(QStringLiteral("itemTitle"));
         item->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(row, &Button::clicked, this, [this, tag] { labAction(tag); });

@@ -22,7 +22,7 @@ QVariant* KVRValidateModel::slotFor(const QString& key) {
 namespace Inspection {
 
 QString rowTitle(int item) {
-    static const char* titles[kItemCount] = {"车机系统升级项", "车机APP项",   "车机3G网络项", "终端升级项",
+    static const char* titles[kItemCount] = {"车机系统升级项", "车机APP项",    "车机3G网络项", "终端升级项",
                                              "终端GPS定位项",  "黑名单同步项", "出厂确认项"};
     return item >= 1 && item <= kItemCount ? QString::fromUtf8(titles[item - 1]) : QString();
 }

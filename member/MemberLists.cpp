@@ -14,8 +14,7 @@ MemberLists* MemberLists::shared() {
 }
 
 MemberLists::MemberLists(QObject* parent)
-    : QObject(parent),
-      m_messages(std::make_shared<SharedList<KVRMessageModel>>()),
+    : QObject(parent), m_messages(std::make_shared<SharedList<KVRMessageModel>>()),
       m_cars(std::make_shared<SharedList<KVRAppointmentModel>>()),
       m_piles(std::make_shared<SharedList<KVRAppointmentModel>>()),
       m_rentals(std::make_shared<SharedList<KVRMyCarModel>>()) {

@@ -19,7 +19,7 @@ QList<QPointer<AlertView>>& alerts() {
 }
 
 constexpr int kMinBoxWidth = 270;
-constexpr int kMaxBoxWidth = 335;   // 20 points clear of a 375-point window's sides
+constexpr int kMaxBoxWidth = 335; // 20 points clear of a 375-point window's sides
 constexpr int kTextInset = 16;
 
 // The message: still a plain-text label to whoever reads it, painted from a
@@ -48,10 +48,10 @@ private:
 };
 } // namespace
 
-AlertView::AlertView(const QString& title, const QString& message, const QStringList& buttons,
-                     Callback callback, int tag)
-    : QWidget(Application::shared()->keyWindow()),
-      m_title(title), m_message(message), m_buttons(buttons), m_callback(std::move(callback)), m_tag(tag) {
+AlertView::AlertView(const QString& title, const QString& message, const QStringList& buttons, Callback callback,
+                     int tag)
+    : QWidget(Application::shared()->keyWindow()), m_title(title), m_message(message), m_buttons(buttons),
+      m_callback(std::move(callback)), m_tag(tag) {
     setObjectName(QStringLiteral("AlertView"));
     setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -77,8 +77,8 @@ void AlertView::build() {
     const QFont titleFont = systemFont(17, true);
     const int titleW = QFontMetrics(titleFont).horizontalAdvance(title);
     const int boxW = std::clamp(std::max(titleW, msg->textSize().width()) + 2 * kTextInset, kMinBoxWidth, maxBoxW);
-    auto* titleLabel = makeLabel(box, QRect(kTextInset, 18, boxW - 2 * kTextInset, 22), title, 17, Qt::black,
-                                 Qt::AlignCenter);
+    auto* titleLabel =
+        makeLabel(box, QRect(kTextInset, 18, boxW - 2 * kTextInset, 22), title, 17, Qt::black, Qt::AlignCenter);
     titleLabel->setFont(titleFont);
     titleLabel->setObjectName(QStringLiteral("AlertTitle"));
     const int msgH = m_message.isEmpty() ? 0 : msg->textSize().height();

@@ -13,8 +13,8 @@ class AlertView : public QWidget {
 public:
     using Callback = std::function<void(int buttonIndex)>;
 
-    AlertView(const QString& title, const QString& message, const QStringList& buttons,
-              Callback callback = {}, int tag = 0);
+    AlertView(const QString& title, const QString& message, const QStringList& buttons, Callback callback = {},
+              int tag = 0);
 
     // Shorthand for the usual alert titled "提示" with one button "确定".
     static AlertView* showMessage(const QString& message, Callback callback = {});

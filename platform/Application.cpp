@@ -147,11 +147,10 @@ void Application::setApplicationIconBadgeNumber(int n) {
     // Launchers that show counts listen for this signal on the session bus.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        QDBusMessage msg = QDBusMessage::createSignal(QStringLiteral("/org/kvr/launcher"),
-                                                      QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                      QStringLiteral("Update"));
-        QVariantMap props{{QStringLiteral("count"), qint64(m_badge)},
-                          {QStringLiteral("count-visible"), m_badge > 0}};
+        QDBusMessage msg =
+            QDBusMessage::createSignal(QStringLiteral("/org/kvr/launcher"),
+                                       QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
+        QVariantMap props{{QStringLiteral("count"), qint64(m_badge)}, {QStringLiteral("count-visible"), m_badge > 0}};
         msg << QStringLiteral("application://kvr.desktop") << props;
         bus.send(msg);
     }
@@ -174,7 +173,8 @@ void Application::openURL(const QUrl& url, std::function<void(bool taken)> compl
             completion(taken);
     };
     if (!url.isValid() || url.scheme().isEmpty()) {
-        QMetaObject::invokeMethod(this, [answer] { answer(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [answer] { answer(false); }, Qt::QueuedConnection);
         return;
     }
     const QString program = opener();
@@ -205,7 +205,7 @@ void Application::handOverWithProgram(const QUrl& url, const QString& program, s
         process, &QProcess::errorOccurred, process,
         [process, answer](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart)
-                return;   // a crash ends in finished
+                return; // a crash ends in finished
             qCWarning(lcApp) << "link opener could not start:" << process->program();
             answer(false);
             process->deleteLater();
@@ -220,7 +220,8 @@ void Application::handOverToPortal(const QUrl& url, std::function<void(bool)> an
     auto* request = new PortalRequest(std::move(answer), this);
     if (!bus.isConnected()) {
         qCWarning(lcApp) << "link hand-over: no session bus for the portal";
-        QMetaObject::invokeMethod(request, [request] { request->answer(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            request, [request] { request->answer(false); }, Qt::QueuedConnection);
         return;
     }
     // The request's path is known before the call (handle_token), so its
@@ -232,11 +233,10 @@ void Application::handOverToPortal(const QUrl& url, std::function<void(bool)> an
     const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
     bus.connect(kPortalService, path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
                 request, SLOT(response(uint, QVariantMap)));
-    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                       QStringLiteral("org.freedesktop.portal.OpenURI"),
-                                                       QStringLiteral("OpenURI"));
-    call << QString() << QString::fromLatin1(url.toEncoded())
-         << QVariantMap{{QStringLiteral("handle_token"), token}};
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kPortalService, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                       QStringLiteral("org.freedesktop.portal.OpenURI"), QStringLiteral("OpenURI"));
+    call << QString() << QString::fromLatin1(url.toEncoded()) << QVariantMap{{QStringLiteral("handle_token"), token}};
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), request);
     connect(watcher, &QDBusPendingCallWatcher::finished, request, [request](QDBusPendingCallWatcher* w) {
         if (w->isError()) {

@@ -4,9 +4,7 @@
 #include <QUrl>
 #include <functional>
 
-namespace kvr {
-
-}
+namespace kvr {}
 #include "platform/Window.h"
 namespace kvr {
 
@@ -75,7 +73,7 @@ private Q_SLOTS:
 private:
     Application();
     QPointer<Window> m_window;
-    QPointer<QWidget> m_watched;   // the key window, as its event filter sees it
+    QPointer<QWidget> m_watched; // the key window, as its event filter sees it
     QPointer<QObject> m_delegate;
     void handOverWithProgram(const QUrl& url, const QString& program, std::function<void(bool)> answer);
     void handOverToPortal(const QUrl& url, std::function<void(bool)> answer);

@@ -54,8 +54,7 @@ void Clock::advance(qint64 ms) {
         Timer* next = nullptr;
         for (Timer* t : std::as_const(m.timers)) {
             if (t->m_active && t->m_due <= target
-                && (!next || t->m_due < next->m_due
-                    || (t->m_due == next->m_due && t->m_order < next->m_order)))
+                && (!next || t->m_due < next->m_due || (t->m_due == next->m_due && t->m_order < next->m_order)))
                 next = t;
         }
         if (!next)

@@ -167,11 +167,11 @@ void DMCAlertCenter::keyboardWillAppear(const QRectF& endFrame) {
     QRect free = bounds;
     if (!kb.isEmpty()) {
         if (kb.bottom() >= bounds.bottom() && kb.width() >= kb.height())
-            free.setBottom(kb.top() - 1);          // docked at the bottom
+            free.setBottom(kb.top() - 1); // docked at the bottom
         else if (kb.left() <= bounds.left())
-            free.setLeft(kb.right() + 1);          // at the left side
+            free.setLeft(kb.right() + 1); // at the left side
         else if (kb.right() >= bounds.right())
-            free.setRight(kb.left() - 1);          // at the right side
+            free.setRight(kb.left() - 1); // at the right side
         else
             free.setBottom(kb.top() - 1);
     }

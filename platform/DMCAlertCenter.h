@@ -5,9 +5,7 @@
 #include <QRect>
 #include <optional>
 
-namespace kvr {
-
-}
+namespace kvr {}
 #include "platform/DMCAlertView.h"
 namespace kvr {
 

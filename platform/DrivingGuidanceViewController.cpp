@@ -28,9 +28,7 @@ constexpr int kBottomHeight = 60;
 
 DrivingGuidanceViewController::DrivingGuidanceViewController(const Route& route, const GeoCoord& destination,
                                                              QWidget* parent)
-    : ViewController(parent),
-      m_route(route),
-      m_destination(destination),
+    : ViewController(parent), m_route(route), m_destination(destination),
       m_engine({QStringLiteral("距离目的地 %1 米"), QStringLiteral("到达目的地 导航结束")}) {
     setObjectName(QStringLiteral("DrivingGuidanceViewController"));
     setHidesBottomBarWhenPushed(true);

@@ -6,7 +6,7 @@
 
 namespace kvr {
 namespace {
-constexpr double kEarthRadius = 6371008.8;  // mean radius, metres
+constexpr double kEarthRadius = 6371008.8; // mean radius, metres
 }
 
 MapPoint toMapPoint(const GeoCoord& c) {
@@ -23,8 +23,8 @@ GeoCoord toGeoCoord(const MapPoint& p) {
 double metresBetween(const GeoCoord& a, const GeoCoord& b) {
     const double p1 = qDegreesToRadians(a.lat), p2 = qDegreesToRadians(b.lat);
     const double dp = p2 - p1, dl = qDegreesToRadians(b.lng - a.lng);
-    const double h = std::sin(dp / 2) * std::sin(dp / 2)
-                     + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+    const double h =
+        std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
     return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
@@ -36,8 +36,7 @@ std::optional<GeoCoord> parseGeoCoord(const QString& lat, const QString& lng) {
     bool okLat = false, okLng = false;
     const double la = lat.trimmed().toDouble(&okLat);
     const double lo = lng.trimmed().toDouble(&okLng);
-    if (!okLat || !okLng || !std::isfinite(la) || !std::isfinite(lo) || std::abs(la) > 90
-        || std::abs(lo) > 180)
+    if (!okLat || !okLng || !std::isfinite(la) || !std::isfinite(lo) || std::abs(la) > 90 || std::abs(lo) > 180)
         return std::nullopt;
     return GeoCoord{la, lo};
 }

@@ -60,12 +60,12 @@ void GuidanceEngine::guide(const MapPoint& u, const QDateTime& now, GuidanceUpda
     const MapPoint e = toMapPoint(step.entrance), x = toMapPoint(step.exit);
     const double dE = metresBetween(e, u), dX = metresBetween(x, u), dEX = metresBetween(e, x);
     if (!(dE < dEX + kNearMetres && dX < dEX + kNearMetres))
-        return;  // outside the corridor: not even a deviation
+        return; // outside the corridor: not even a deviation
 
     if (!m_stepBuilt) {
         m_stepBuilt = true;
         m_points = QList<MapPoint>{e} + step.points + QList<MapPoint>{x};
-        m_currentPoint = 0;  // an index into the previous step's list means nothing here
+        m_currentPoint = 0; // an index into the previous step's list means nothing here
     }
     double dNext = metresBetween(m_points.first(), u);
     for (int i = 0; i < m_points.size(); ++i) {
@@ -89,8 +89,7 @@ void GuidanceEngine::guide(const MapPoint& u, const QDateTime& now, GuidanceUpda
 
     if (m_onNewRoute || inside) {
         const bool last = m_steps.size() == 1;
-        m_banner = last ? metresText(m_texts.toDestination, dX)
-                        : metresText(QStringLiteral("距离下个路口 %1 米"), dX);
+        m_banner = last ? metresText(m_texts.toDestination, dX) : metresText(QStringLiteral("距离下个路口 %1 米"), dX);
         if (dE < kNearMetres) {
             m_banner = QString(step.entranceInstruction).replace(QLatin1Char('-'), QStringLiteral("沿规划路线走"));
             if (!m_entranceSpoken)

@@ -11,16 +11,16 @@ namespace kvr {
 
 // What the guidance says about the destination; "%1" is the metres left.
 struct GuidanceTexts {
-    QString toDestination;  // "距离车辆 %1 米"
-    QString arrived;        // "到达车辆位置 导航结束"
+    QString toDestination; // "距离车辆 %1 米"
+    QString arrived;       // "到达车辆位置 导航结束"
 };
 
 // The outcome of one fix.
 struct GuidanceUpdate {
-    bool search = false;         // start a new route search from this fix now
-    QStringList prompts;         // to speak, in order
-    QString banner;              // the banner's text after this fix
-    QList<RouteStep> consumed;   // steps completed by this fix
+    bool search = false;       // start a new route search from this fix now
+    QStringList prompts;       // to speak, in order
+    QString banner;            // the banner's text after this fix
+    QList<RouteStep> consumed; // steps completed by this fix
 };
 
 // Step-by-step guidance along a route, fix by fix. Pure: nothing is drawn,
@@ -59,14 +59,14 @@ private:
     QList<RouteStep> m_steps;
     QString m_banner;
 
-    bool m_planned = false;     // a search has been started for the current plan
-    bool m_searching = false;   // that search has not answered yet
+    bool m_planned = false;   // a search has been started for the current plan
+    bool m_searching = false; // that search has not answered yet
     std::optional<QDateTime> m_replanDue;
 
-    bool m_stepBuilt = false;   // m_points is the current step's point list
+    bool m_stepBuilt = false; // m_points is the current step's point list
     QList<MapPoint> m_points;
-    int m_currentPoint = 0;     // the point the member last came near
-    bool m_onNewRoute = false;  // a re-plan's route counts as walked until its first step ends
+    int m_currentPoint = 0;    // the point the member last came near
+    bool m_onNewRoute = false; // a re-plan's route counts as walked until its first step ends
     bool m_entranceSpoken = false;
     bool m_exitHandled = false;
     bool m_pointSpoken = false;

@@ -31,16 +31,19 @@ public:
         // start(), and only when the source has not delivered a newer one by then.
         QPointer<LocationService> p(l);
         const quint64 seq = l->m_startSeq;
-        QMetaObject::invokeMethod(this, [this, p, seq] {
-            if (!p || !p->m_running || p->m_startSeq != seq || p->m_heardSinceStart)
-                return;
-            if (!m_failure.isEmpty())
-                Q_EMIT p->unavailable(m_failure);
-            else if (m_fixed)
-                Q_EMIT p->fixed(fixedNow());
-            else if (m_last)
-                Q_EMIT p->fixed(*m_last);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, p, seq] {
+                if (!p || !p->m_running || p->m_startSeq != seq || p->m_heardSinceStart)
+                    return;
+                if (!m_failure.isEmpty())
+                    Q_EMIT p->unavailable(m_failure);
+                else if (m_fixed)
+                    Q_EMIT p->fixed(fixedNow());
+                else if (m_last)
+                    Q_EMIT p->fixed(*m_last);
+            },
+            Qt::QueuedConnection);
     }
 
     void detach(LocationService* l) {
@@ -138,7 +141,8 @@ private:
         connect(s, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo& info) {
             if (!info.coordinate().isValid())
                 return;
-            LocationFix fix{{info.coordinate().latitude(), info.coordinate().longitude()}, std::nullopt,
+            LocationFix fix{{info.coordinate().latitude(), info.coordinate().longitude()},
+                            std::nullopt,
                             info.timestamp().isValid() ? info.timestamp() : Clock::now()};
             if (info.hasAttribute(QGeoPositionInfo::Direction))
                 fix.heading = info.attribute(QGeoPositionInfo::Direction);
@@ -171,7 +175,7 @@ private:
     QList<QPointer<LocationService>> m_listeners;
     QGeoPositionInfoSource* m_source = nullptr;
     Timer* m_timer = nullptr;
-    std::optional<GeoCoord> m_fixed;  // location/fixed, while that is the source
+    std::optional<GeoCoord> m_fixed; // location/fixed, while that is the source
     bool m_sourceReady = false;
     QString m_failure;
 };

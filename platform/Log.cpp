@@ -13,7 +13,9 @@ namespace {
 
 const QString kMask = QStringLiteral("******");
 
-bool isSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+bool isSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
 
 // The index just past the JSON string that starts at from (a quote); the text's end when
 // it is cut short inside it.
@@ -65,8 +67,8 @@ QString decodedKey(QStringView quoted) {
 }
 
 bool isBidiOrSeparator(char16_t u) {
-    return (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) || u == 0x200e || u == 0x200f ||
-           u == 0x061c || u == 0x2028 || u == 0x2029;
+    return (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) || u == 0x200e || u == 0x200f || u == 0x061c
+           || u == 0x2028 || u == 0x2029;
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 
 namespace kvr {
 
-Q_DECLARE_LOGGING_CATEGORY(lcService)   // requests and answers
-Q_DECLARE_LOGGING_CATEGORY(lcUi)        // screens as they load
-Q_DECLARE_LOGGING_CATEGORY(lcApp)       // start-up, call-backs
+Q_DECLARE_LOGGING_CATEGORY(lcService) // requests and answers
+Q_DECLARE_LOGGING_CATEGORY(lcUi)      // screens as they load
+Q_DECLARE_LOGGING_CATEGORY(lcApp)     // start-up, call-backs
 
 // Values of these keys never reach a log line in the clear: the protocol's secrets
 // (password, newPassword, oldPassword, pkCode, pin) with either case of the first letter,

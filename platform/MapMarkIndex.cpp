@@ -6,7 +6,7 @@
 namespace kvr {
 namespace {
 
-constexpr double kCellsPerSide = 65536.0;  // cells of about 500 m in the district
+constexpr double kCellsPerSide = 65536.0; // cells of about 500 m in the district
 
 } // namespace
 
@@ -45,9 +45,7 @@ QList<MapMarkIndex::MarkId> MapMarkIndex::in(const MapPoint& tl, const MapPoint&
     QList<MarkId> out;
     const double x0 = std::floor(tl.x * kCellsPerSide), x1 = std::floor(br.x * kCellsPerSide);
     const double y0 = std::floor(tl.y * kCellsPerSide), y1 = std::floor(br.y * kCellsPerSide);
-    const auto inside = [&](const MapPoint& p) {
-        return p.x >= tl.x && p.x <= br.x && p.y >= tl.y && p.y <= br.y;
-    };
+    const auto inside = [&](const MapPoint& p) { return p.x >= tl.x && p.x <= br.x && p.y >= tl.y && p.y <= br.y; };
     if ((x1 - x0 + 1) * (y1 - y0 + 1) > double(m_grid.size())) {
         // Zoomed far out: fewer filled cells than cells in the rectangle.
         for (auto it = m_grid.cbegin(); it != m_grid.cend(); ++it)
@@ -69,8 +67,9 @@ QList<MapMarkIndex::MarkId> MapMarkIndex::in(const MapPoint& tl, const MapPoint&
     return out;
 }
 
-std::optional<MapMarkIndex::MarkId> MapMarkIndex::topmost(
-    const MapPoint& tl, const MapPoint& br, const std::function<bool(MarkId, const MapPoint&)>& covers) const {
+std::optional<MapMarkIndex::MarkId>
+MapMarkIndex::topmost(const MapPoint& tl, const MapPoint& br,
+                      const std::function<bool(MarkId, const MapPoint&)>& covers) const {
     if (m_marks.isEmpty())
         return std::nullopt;
     const QList<MarkId> near = in(tl, br);

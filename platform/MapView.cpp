@@ -17,7 +17,7 @@ namespace kvr {
 namespace {
 
 constexpr double kTileSize = 256.0;
-constexpr int kTapSlop = 6;  // pixels a press may move and still be a tap
+constexpr int kTapSlop = 6; // pixels a press may move and still be a tap
 
 // A tile column east or west of the world's edge is the column it repeats.
 int wrappedColumn(int x, int n) {
@@ -35,7 +35,7 @@ QString niceScaleText(double metres) {
 MapView::MapView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     grabGesture(Qt::PinchGesture);
-    m_center = toMapPoint({32.066, 118.784});  // the service's district until told otherwise
+    m_center = toMapPoint({32.066, 118.784}); // the service's district until told otherwise
     setRoadFile(defaultRoadFile());
     m_tiles = TileSource::shared();
     if (m_tiles)
@@ -249,8 +249,8 @@ const MapView::CachedLook& MapView::lookFor(MarkId id) {
         QRectF imageRect(QPointF(-imageSize.width() / 2, -imageSize.height() / 2), imageSize);
         QRectF labelRect;
         if (!look.text.isEmpty()) {
-            const double w = imageSize.isEmpty() ? QFontMetricsF(look.font).horizontalAdvance(look.text) + 4
-                                                 : imageSize.width();
+            const double w =
+                imageSize.isEmpty() ? QFontMetricsF(look.font).horizontalAdvance(look.text) + 4 : imageSize.width();
             const double bottom = imageSize.isEmpty() ? 0 : imageRect.bottom();
             labelRect = QRectF(-w / 2, bottom - look.labelBottomOffset, w, look.labelHeight);
         }
@@ -449,12 +449,12 @@ void MapView::paintRoads(QPainter& p, const QRect& dirty) {
             const Road& r = m_roads[shownIndex[k]];
             const double w = r.main ? mainWidth : streetWidth;
             const QColor casing(210, 205, 195), fill = r.main ? QColor(255, 236, 170) : QColor(Qt::white);
-            p.setPen(QPen(pass == 0 ? casing : fill, pass == 0 ? w + 2 : w, Qt::SolidLine, Qt::RoundCap,
-                          Qt::RoundJoin));
+            p.setPen(
+                QPen(pass == 0 ? casing : fill, pass == 0 ? w + 2 : w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawPolyline(shown[k]);
         }
     if (mpp > 6)
-        return;  // names only where they fit
+        return; // names only where they fit
     QFont f = font();
     f.setPixelSize(11);
     p.setFont(f);
@@ -476,7 +476,7 @@ void MapView::paintRoads(QPainter& p, const QRect& dirty) {
             continue;
         QLineF seg(poly[best], poly[best + 1]);
         double angle = -seg.angle();
-        double dir = 1;  // +1 when the text runs the way the points go
+        double dir = 1; // +1 when the text runs the way the points go
         if (angle < -90 || angle > 90) {
             angle += 180;
             dir = -1;
@@ -505,8 +505,8 @@ void MapView::paintRoads(QPainter& p, const QRect& dirty) {
 void MapView::paintScale(QPainter& p) {
     const double mpp = metresPerPixel();
     double metres = 5;
-    for (double m : {5., 10., 20., 50., 100., 200., 500., 1000., 2000., 5000., 10000., 20000., 50000., 100000.,
-                     200000., 500000., 1000000.})
+    for (double m : {5., 10., 20., 50., 100., 200., 500., 1000., 2000., 5000., 10000., 20000., 50000., 100000., 200000.,
+                     500000., 1000000.})
         if (m / mpp <= 80)
             metres = m;
     const double len = metres / mpp;
@@ -563,7 +563,7 @@ void MapView::paintEvent(QPaintEvent* e) {
     // Marks whose looks may reach into the view.
     const double reach = m_maxLookExtent + 24;
     const QList<MarkId> visible = m_marks.in(toWorld(QPointF(dirty.topLeft()) - QPointF(reach, reach)),
-                                          toWorld(QPointF(dirty.bottomRight()) + QPointF(reach, reach)));
+                                             toWorld(QPointF(dirty.bottomRight()) + QPointF(reach, reach)));
     for (MarkId id : visible) {
         const CachedLook& look = lookFor(id);
         p.drawPixmap(look.rect.topLeft() + toScreen(m_marks.find(id)->at), look.composed);

@@ -137,11 +137,11 @@ private:
         QColor color;
     };
     struct CachedLook {
-        QPixmap composed;  // image and label in one picture
-        QRectF rect;       // relative to the mark's point
+        QPixmap composed; // image and label in one picture
+        QRectF rect;      // relative to the mark's point
     };
 
-    double scale() const;  // pixels per world unit
+    double scale() const; // pixels per world unit
     QPointF toScreen(const MapPoint& p) const;
     // Where the member's position is drawn for that fix; empty while it is not shown.
     QRect userRect(const std::optional<LocationFix>& fix) const;
@@ -169,14 +169,14 @@ private:
 
     MapPoint m_center;
     double m_zoom = 15;
-    std::optional<MapRegion> m_pendingRegion;  // set while hidden: fitted to each new size
+    std::optional<MapRegion> m_pendingRegion; // set while hidden: fitted to each new size
     QVariantAnimation* m_anim = nullptr;
 
     MapMarkIndex m_marks;
     LookProvider m_lookProvider;
     QHash<MarkId, CachedLook> m_looks;
-    QHash<QString, CachedLook> m_composed;  // same look, same picture
-    double m_maxLookExtent = 0;             // pixels from a mark's point to its look's far edge
+    QHash<QString, CachedLook> m_composed; // same look, same picture
+    double m_maxLookExtent = 0;            // pixels from a mark's point to its look's far edge
 
     QHash<OverlayId, Overlay> m_overlays;
     OverlayId m_nextOverlay = 1;

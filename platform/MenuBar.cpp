@@ -58,16 +58,14 @@ QRect MenuBar::underlineRect() const {
     if (m_selected < 0 || m_selected >= m_buttons.size())
         return {};
     const Button* b = m_buttons[m_selected];
-    const QPixmap pointer = m_items[m_selected].pointerImage.isEmpty()
-                                ? QPixmap()
-                                : Images::named(m_items[m_selected].pointerImage);
+    const QPixmap pointer =
+        m_items[m_selected].pointerImage.isEmpty() ? QPixmap() : Images::named(m_items[m_selected].pointerImage);
     if (!pointer.isNull()) {
         const QSize s = pointer.deviceIndependentSize().toSize();
         return QRect(b->x() + (b->width() - s.width()) / 2, height() - s.height(), s.width(), s.height());
     }
     const int textWidth = QFontMetrics(systemFont(15)).horizontalAdvance(m_items[m_selected].title);
-    return QRect(b->x() + (b->width() - textWidth) / 2, height() - UnderlineHeight, textWidth,
-                 UnderlineHeight);
+    return QRect(b->x() + (b->width() - textWidth) / 2, height() - UnderlineHeight, textWidth, UnderlineHeight);
 }
 
 void MenuBar::paintEvent(QPaintEvent*) {

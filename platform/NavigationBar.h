@@ -21,9 +21,15 @@ public:
 
     void setBarTintColor(const QColor& c);
     QColor barTintColor() const { return m_tint; }
-    void setTranslucent(bool t) { m_translucent = t; update(); }
+    void setTranslucent(bool t) {
+        m_translucent = t;
+        update();
+    }
     bool isTranslucent() const { return m_translucent; }
-    void setShadowHidden(bool hidden) { m_shadowHidden = hidden; update(); }
+    void setShadowHidden(bool hidden) {
+        m_shadowHidden = hidden;
+        update();
+    }
     bool isShadowHidden() const { return m_shadowHidden; }
     void setTitleTextAttributes(const QColor& color, const QFont& font);
 

@@ -17,9 +17,7 @@ class EdgeSwipe : public QObject {
 public:
     static constexpr int Width = 12;
 
-    explicit EdgeSwipe(NavigationController* nav) : QObject(nav), m_nav(nav) {
-        qApp->installEventFilter(this);
-    }
+    explicit EdgeSwipe(NavigationController* nav) : QObject(nav), m_nav(nav) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -43,8 +41,8 @@ protected:
                 // far away, as a cancelled touch, so a button under it is not
                 // tapped as well.
                 auto* me = static_cast<QMouseEvent*>(e);
-                QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e5, -1e5), QPointF(-1e5, -1e5),
-                                   me->button(), me->buttons(), me->modifiers());
+                QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e5, -1e5), QPointF(-1e5, -1e5), me->button(),
+                                   me->buttons(), me->modifiers());
                 if (pressed)
                     QCoreApplication::sendEvent(pressed, &cancel);
                 return true;
@@ -63,8 +61,7 @@ private:
     int m_startX = 0;
 };
 
-NavigationController::NavigationController(ViewController* root, QWidget* parent)
-    : ViewController(parent) {
+NavigationController::NavigationController(ViewController* root, QWidget* parent) : ViewController(parent) {
     setObjectName(QStringLiteral("NavigationController"));
     m_bar = new NavigationBar(this);
     new EdgeSwipe(this);
@@ -137,8 +134,8 @@ void NavigationController::popToViewController(ViewController* target, bool anim
     transition(l.last(), target, false, animated, removed);
 }
 
-void NavigationController::transition(ViewController* from, ViewController* to, bool forward,
-                                      bool animated, QList<ViewController*> removed) {
+void NavigationController::transition(ViewController* from, ViewController* to, bool forward, bool animated,
+                                      QList<ViewController*> removed) {
     const bool visible = isAppeared();
     animated = animated && visible && Animations::enabled();
     to->loadViewIfNeeded();
@@ -153,8 +150,8 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
     to->raise();
     Q_EMIT stackChanged();
 
-    auto finish = [this, from = QPointer<ViewController>(from), to = QPointer<ViewController>(to),
-                   removed, visible, animated] {
+    auto finish = [this, from = QPointer<ViewController>(from), to = QPointer<ViewController>(to), removed, visible,
+                   animated] {
         if (from && from != topViewController())
             from->hide();
         if (visible) {

@@ -16,7 +16,7 @@ public:
     explicit NavigationController(ViewController* root, QWidget* parent = nullptr);
 
     void pushViewController(ViewController* vc, bool animated);
-    ViewController* popViewController(bool animated);   // the popped screen, deleted later
+    ViewController* popViewController(bool animated); // the popped screen, deleted later
     void popToRootViewController(bool animated);
     void popToViewController(ViewController* vc, bool animated);
 

@@ -53,8 +53,8 @@ public:
         callbacks.frame = [this] {
             const QImage img = m_feed->frameImage();
             if (!img.isNull())
-                m_preview->setPixmap(QPixmap::fromImage(
-                    img.scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                m_preview->setPixmap(
+                    QPixmap::fromImage(img.scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         };
         callbacks.shot = std::move(shot);
         callbacks.failed = [cancelled](const QString& text) {
@@ -78,10 +78,10 @@ private:
 QImage PhotoItem::makeThumbnail(const QImage& image) {
     if (image.isNull())
         return {};
-    const QImage scaled = image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatioByExpanding,
-                                       Qt::SmoothTransformation);
-    return scaled.copy((scaled.width() - kThumbnailSide) / 2, (scaled.height() - kThumbnailSide) / 2,
-                       kThumbnailSide, kThumbnailSide);
+    const QImage scaled =
+        image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - kThumbnailSide) / 2, (scaled.height() - kThumbnailSide) / 2, kThumbnailSide,
+                       kThumbnailSide);
 }
 
 PhotoItem PhotoItem::cameraShot(const QImage& shot, const QSize& screenPixels) {

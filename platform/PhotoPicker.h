@@ -15,9 +15,9 @@ class AlertView;
 struct PhotoItem {
     enum class Kind { CameraShot, LibraryPicture };
     Kind kind = Kind::LibraryPicture;
-    QImage fullScreenImage;       // a camera shot, fitted to the screen
-    QImage fullResolutionImage;   // a library picture as stored
-    QImage thumbnail;             // a small square crop, for both kinds
+    QImage fullScreenImage;     // a camera shot, fitted to the screen
+    QImage fullResolutionImage; // a library picture as stored
+    QImage thumbnail;           // a small square crop, for both kinds
 
     static PhotoItem cameraShot(const QImage& shot, const QSize& screenPixels);
     static PhotoItem libraryPicture(const QImage& picture);

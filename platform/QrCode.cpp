@@ -25,8 +25,8 @@ QImage encode(const QString& text, int side) {
 QRect frameArea(const QSize& frameSize, const QSize& viewSize, const QRect& box) {
     if (frameSize.isEmpty() || viewSize.isEmpty())
         return QRect();
-    const qreal scale = std::max(qreal(viewSize.width()) / frameSize.width(),
-                                 qreal(viewSize.height()) / frameSize.height());
+    const qreal scale =
+        std::max(qreal(viewSize.width()) / frameSize.width(), qreal(viewSize.height()) / frameSize.height());
     const qreal dx = (viewSize.width() - frameSize.width() * scale) / 2;
     const qreal dy = (viewSize.height() - frameSize.height() * scale) / 2;
     const QRectF r((box.x() - dx) / scale, (box.y() - dy) / scale, box.width() / scale, box.height() / scale);

@@ -16,8 +16,7 @@ int rowCount(const TableView* t) {
 }
 } // namespace
 
-RefreshControl::RefreshControl(TableView* table, const QString& name)
-    : QWidget(table->viewport()), m_table(table) {
+RefreshControl::RefreshControl(TableView* table, const QString& name) : QWidget(table->viewport()), m_table(table) {
     setObjectName(name);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label = makeLabel(this, QRect(), QString(), 13, Colors::secondaryText(), Qt::AlignCenter);
@@ -96,9 +95,15 @@ void RefreshHeader::endRefreshing() {
 void RefreshHeader::setState(State s) {
     m_state = s;
     switch (s) {
-    case State::Idle: m_label->setText(QStringLiteral("下拉刷新")); break;
-    case State::Pulling: m_label->setText(QStringLiteral("松开刷新")); break;
-    case State::Refreshing: m_label->setText(QStringLiteral("正在刷新…")); break;
+    case State::Idle:
+        m_label->setText(QStringLiteral("下拉刷新"));
+        break;
+    case State::Pulling:
+        m_label->setText(QStringLiteral("松开刷新"));
+        break;
+    case State::Refreshing:
+        m_label->setText(QStringLiteral("正在刷新…"));
+        break;
     }
 }
 
@@ -124,9 +129,9 @@ void RefreshFooter::check() {
     const int viewHeight = m_table->viewport()->height();
     const int top = m_table->contentOffset().y();
     const bool hasRows = !isHidden();
-    const bool atEnd = hasRows && (contentHeight > viewHeight
-                                       ? top + viewHeight > contentHeight
-                                       : m_table->isDragging() && top > m_table->minimumOffset().y());
+    const bool atEnd = hasRows
+                       && (contentHeight > viewHeight ? top + viewHeight > contentHeight
+                                                      : m_table->isDragging() && top > m_table->minimumOffset().y());
     if (!atEnd) {
         m_armed = true;
         return;
@@ -150,9 +155,15 @@ void RefreshFooter::endRefreshingWithNoMoreData() {
 void RefreshFooter::setState(State s) {
     m_state = s;
     switch (s) {
-    case State::Idle: m_label->setText(QStringLiteral("上拉加载更多")); break;
-    case State::Refreshing: m_label->setText(QStringLiteral("正在加载…")); break;
-    case State::NoMoreData: m_label->setText(QStringLiteral("没有更多了")); break;
+    case State::Idle:
+        m_label->setText(QStringLiteral("上拉加载更多"));
+        break;
+    case State::Refreshing:
+        m_label->setText(QStringLiteral("正在加载…"));
+        break;
+    case State::NoMoreData:
+        m_label->setText(QStringLiteral("没有更多了"));
+        break;
     }
 }
 

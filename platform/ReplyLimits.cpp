@@ -21,9 +21,8 @@ std::shared_ptr<const QString> limitReply(QNetworkReply* reply) {
     if (seconds > 0) {
         auto* timer = new QTimer(reply);
         timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, reply, [refuse, seconds] {
-            refuse(QStringLiteral("no complete answer within %1 s").arg(seconds));
-        });
+        QObject::connect(timer, &QTimer::timeout, reply,
+                         [refuse, seconds] { refuse(QStringLiteral("no complete answer within %1 s").arg(seconds)); });
         timer->start(std::chrono::milliseconds(qint64(seconds * 1000)));
     }
     if (cap > 0) {

@@ -37,7 +37,7 @@ QList<Road> loadRoads(const QString& path) {
         road.oneway = props.value(QLatin1String("oneway")).toBool();
         road.main = props.value(QLatin1String("kind")).toString() == QLatin1String("main");
         for (const QJsonValue& p : geometry.value(QLatin1String("coordinates")).toArray()) {
-            const QJsonArray xy = p.toArray();  // GeoJSON order: longitude, latitude
+            const QJsonArray xy = p.toArray(); // GeoJSON order: longitude, latitude
             if (xy.size() >= 2 && xy[0].isDouble() && xy[1].isDouble())
                 road.points.append({xy[1].toDouble(), xy[0].toDouble()});
         }

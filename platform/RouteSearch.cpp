@@ -15,7 +15,7 @@ namespace kvr {
 
 namespace {
 
-constexpr double kMetresPerDegree = 111195.0;  // mean Earth radius, one degree of arc
+constexpr double kMetresPerDegree = 111195.0; // mean Earth radius, one degree of arc
 // A new step begins where the way bends more than this, even on one road.
 constexpr double kTurnDegrees = 35;
 // Shorter stretches are folded into their neighbour: a step must be long
@@ -35,7 +35,7 @@ using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, 
 using Vertex = Graph::vertex_descriptor;
 
 struct Segment {
-    int a, b;  // vertices, in the direction of the road's points
+    int a, b; // vertices, in the direction of the road's points
     int road;
 };
 
@@ -129,7 +129,7 @@ struct RoadGraph::Impl {
 
 RoadGraph::RoadGraph(const QList<Road>& roads) : d(std::make_unique<Impl>()) {
     d->roads = roads;
-    QHash<QPair<qint64, qint64>, int> ids;  // a crossing is where roads share a point
+    QHash<QPair<qint64, qint64>, int> ids; // a crossing is where roads share a point
     auto vertexFor = [&](const GeoCoord& c) {
         const QPair<qint64, qint64> key(std::llround(c.lat * 1e7), std::llround(c.lng * 1e7));
         auto it = ids.constFind(key);
@@ -273,8 +273,9 @@ QList<RouteStep> RoadGraph::Impl::steps(const QList<Hop>& hops, TravelMode mode)
     QList<Stretch> stretches;
     for (const Hop& h : hops) {
         const Hop* before = stretches.isEmpty() ? nullptr : &stretches.last().hops.last();
-        const bool sameWay = before && before->road == h.road &&
-                             std::abs(turnBetween(bearing(before->from, before->to), bearing(h.from, h.to))) < kTurnDegrees;
+        const bool sameWay =
+            before && before->road == h.road
+            && std::abs(turnBetween(bearing(before->from, before->to), bearing(h.from, h.to))) < kTurnDegrees;
         if (!sameWay)
             stretches.append(Stretch{});
         stretches.last().hops.append(h);
@@ -319,15 +320,15 @@ QList<RouteStep> RoadGraph::Impl::steps(const QList<Hop>& hops, TravelMode mode)
             const int pieces = std::max(1, int(std::ceil(h.metres / spacing)));
             for (int k = 1; k <= pieces; ++k) {
                 const double f = double(k) / pieces;
-                step.points.append(toMapPoint({h.from.lat + f * (h.to.lat - h.from.lat),
-                                               h.from.lng + f * (h.to.lng - h.from.lng)}));
+                step.points.append(
+                    toMapPoint({h.from.lat + f * (h.to.lat - h.from.lat), h.from.lng + f * (h.to.lng - h.from.lng)}));
             }
         }
         const QString direction = compassWord(bearing(step.entrance, step.exit));
-        step.instruction = QStringLiteral("沿%1向%2%3%4米")
-                               .arg(name, direction,
-                                    mode == TravelMode::Walking ? QStringLiteral("步行") : QStringLiteral("行驶"))
-                               .arg(std::lround(st.metres));
+        step.instruction =
+            QStringLiteral("沿%1向%2%3%4米")
+                .arg(name, direction, mode == TravelMode::Walking ? QStringLiteral("步行") : QStringLiteral("行驶"))
+                .arg(std::lround(st.metres));
         const QString onto = name == QLatin1String("-") ? name : QStringLiteral("进入") + name;
         if (i == 0) {
             step.entranceInstruction = QStringLiteral("从起点向%1出发，%2").arg(direction, onto);

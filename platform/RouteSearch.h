@@ -14,14 +14,14 @@ namespace kvr {
 struct RouteStep {
     GeoCoord entrance;
     GeoCoord exit;
-    QString instruction;          // "沿晴川路向东步行320米"
-    QString entranceInstruction;  // "左转，进入晴川路"; where the road has no name, "左转，-"
-    QList<MapPoint> points;       // the whole stretch, entrance and exit included
+    QString instruction;         // "沿晴川路向东步行320米"
+    QString entranceInstruction; // "左转，进入晴川路"; where the road has no name, "左转，-"
+    QList<MapPoint> points;      // the whole stretch, entrance and exit included
 };
 
 struct Route {
-    GeoCoord start;     // where the start joins the road
-    GeoCoord terminal;  // where the destination joins it
+    GeoCoord start;    // where the start joins the road
+    GeoCoord terminal; // where the destination joins it
     QList<RouteStep> steps;
     double metres = 0;
 };

@@ -57,7 +57,10 @@ protected:
     virtual void tapped(QPoint viewportPos) { Q_UNUSED(viewportPos) }
     // A drag that no scroll view took (across a view that scrolls only the
     // other way) ended; from and delta in viewport coordinates.
-    virtual void swiped(QPoint from, QPoint delta) { Q_UNUSED(from) Q_UNUSED(delta) }
+    virtual void swiped(QPoint from, QPoint delta) {
+        Q_UNUSED(from)
+        Q_UNUSED(delta)
+    }
 
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

@@ -18,5 +18,5 @@ QString format(const QDateTime& t);
 // this time zone writes as "now".
 QDateTime localWallClock(const QDateTime& t);
 
-}  // namespace ServerTime
-}  // namespace kvr
+} // namespace ServerTime
+} // namespace kvr

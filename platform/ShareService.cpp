@@ -37,10 +37,8 @@ struct TargetLook {
     QColor colour;
 };
 const TargetLook kLooks[] = {
-    {"sina", "新浪微博", "微博", QColor(230, 22, 45)},
-    {"qq", "QQ", "QQ", QColor(18, 150, 219)},
-    {"wxtimeline", "微信朋友圈", "圈", QColor(26, 173, 25)},
-    {"wxsession", "微信好友", "微信", QColor(26, 173, 25)},
+    {"sina", "新浪微博", "微博", QColor(230, 22, 45)},       {"qq", "QQ", "QQ", QColor(18, 150, 219)},
+    {"wxtimeline", "微信朋友圈", "圈", QColor(26, 173, 25)}, {"wxsession", "微信好友", "微信", QColor(26, 173, 25)},
     {"qzone", "QQ空间", "空间", QColor(253, 190, 61)},
 };
 
@@ -94,7 +92,8 @@ public:
         if (lines.size() > 3)
             lines = {lines[0], lines[1], lines.last()};
         for (int i = 0; i < lines.size(); ++i) {
-            auto* text = makeLabel(panel, QRect(75, 12 + i * 17, width() - 90, 17), QString(), 14, Colors::primaryText());
+            auto* text =
+                makeLabel(panel, QRect(75, 12 + i * 17, width() - 90, 17), QString(), 14, Colors::primaryText());
             text->setObjectName(QStringLiteral("shareText%1").arg(i));
             const bool last = i == lines.size() - 1 && i > 0;
             setElidedText(text, lines[i], last ? Qt::ElideMiddle : Qt::ElideRight);

@@ -42,7 +42,7 @@ public:
     struct Share {
         QString appKey, text, imageName;
         QStringList targets;
-        QHash<QString, QString> urls;   // the links set for this share, by target
+        QHash<QString, QString> urls; // the links set for this share, by target
     };
     // Presents the sheet over the presenter's window: the targets in the given
     // order, each with our own icon and its name. Choosing one copies the text

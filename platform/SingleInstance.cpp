@@ -41,7 +41,8 @@ HandOver readHandOver(QByteArrayView bytes, QStringView scheme) {
     const QByteArrayView head = bytes.first(std::min<qsizetype>(bytes.size(), SingleInstance::MaxMessageBytes));
     const qsizetype end = head.indexOf('\n');
     if (end < 0)
-        return {head.size() < SingleInstance::MaxMessageBytes ? HandOver::Kind::Incomplete : HandOver::Kind::Invalid, {}};
+        return {head.size() < SingleInstance::MaxMessageBytes ? HandOver::Kind::Incomplete : HandOver::Kind::Invalid,
+                {}};
     const QByteArrayView line = head.first(end);
     if (line == kRaise)
         return {HandOver::Kind::Raise, {}};
@@ -108,7 +109,8 @@ bool SingleInstance::claim() {
         ::close(fd);
         if (error == EWOULDBLOCK)
             return false;
-        qCWarning(lcApp) << "cannot take the single-client lock" << ::strerror(error) << "- running without taking links";
+        qCWarning(lcApp) << "cannot take the single-client lock" << ::strerror(error)
+                         << "- running without taking links";
         m_claimed = true;
         return true;
     }

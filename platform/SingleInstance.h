@@ -14,8 +14,8 @@ namespace kvr {
 // "link <url>" (a link of our scheme) or "raise".
 struct HandOver {
     enum class Kind {
-        Incomplete,   // no line end yet, and not too long for one
-        Invalid,      // too long, or not a message of ours
+        Incomplete, // no line end yet, and not too long for one
+        Invalid,    // too long, or not a message of ours
         Link,
         Raise,
     };
@@ -55,10 +55,10 @@ public:
     bool isListening() const;
 
     enum class Result {
-        Taken,      // the running client has the link, or raised its window
-        Refused,    // the running client refused the message
-        NoAnswer,   // no client took it within HandOverMs
-        Claimed,    // the client ended meanwhile: this process claimed and is the client now
+        Taken,    // the running client has the link, or raised its window
+        Refused,  // the running client refused the message
+        NoAnswer, // no client took it within HandOverMs
+        Claimed,  // the client ended meanwhile: this process claimed and is the client now
     };
     // Hands the link to the running client, or asks it to raise its window
     // when the link is empty. Retries until HandOverMs have passed; done runs

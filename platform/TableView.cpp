@@ -15,8 +15,7 @@ TableViewCell::TableViewCell(const QString& reuseIdentifier, QWidget* parent)
 
 QLabel* TableViewCell::textLabel() {
     if (!m_textLabel) {
-        m_textLabel = makeLabel(this, QRect(15, 0, width() - 30, height()), QString(), 17,
-                                Qt::black);
+        m_textLabel = makeLabel(this, QRect(15, 0, width() - 30, height()), QString(), 17, Qt::black);
         m_textLabel->setObjectName(QStringLiteral("textLabel"));
     }
     return m_textLabel;
@@ -306,7 +305,7 @@ void TableView::setEditing(bool editing) {
     m_editing = editing;
     if (m_selected)
         deselectRow(*m_selected);
-    layoutContent();   // the live rows at their new inset
+    layoutContent(); // the live rows at their new inset
     viewport()->update();
 }
 

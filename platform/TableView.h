@@ -69,13 +69,25 @@ public:
     // A row's height at the table's width; by default the table's rowHeight().
     virtual int heightForRow(TableView* table, IndexPath index, int width);
     // An optional header above a section, made when it comes into view.
-    virtual int heightForHeader(TableView*, int section) { Q_UNUSED(section) return 0; }
-    virtual QWidget* viewForHeader(TableView*, int section) { Q_UNUSED(section) return nullptr; }
+    virtual int heightForHeader(TableView*, int section) {
+        Q_UNUSED(section)
+        return 0;
+    }
+    virtual QWidget* viewForHeader(TableView*, int section) {
+        Q_UNUSED(section)
+        return nullptr;
+    }
     // Space under a section (grouped tables keep their sections apart with it).
-    virtual int heightForFooter(TableView*, int section) { Q_UNUSED(section) return 0; }
+    virtual int heightForFooter(TableView*, int section) {
+        Q_UNUSED(section)
+        return 0;
+    }
     // Rows that offer their delete: a leftward drag over the row, or a
     // right-click on it, reveals a red "删除"; tapping it commits.
-    virtual bool canDeleteRow(TableView*, IndexPath index) { Q_UNUSED(index) return false; }
+    virtual bool canDeleteRow(TableView*, IndexPath index) {
+        Q_UNUSED(index)
+        return false;
+    }
     virtual void commitDelete(TableView*, IndexPath index) { Q_UNUSED(index) }
 };
 

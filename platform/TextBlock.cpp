@@ -11,7 +11,7 @@ QString boundedText(const QString& text) {
         return text;
     qsizetype cut = kMaxShownChars;
     if (text.at(cut - 1).isHighSurrogate())
-        --cut;   // never half a character
+        --cut; // never half a character
     return text.left(cut) + QChar(0x2026);
 }
 

@@ -28,10 +28,9 @@ std::optional<QString> tileTemplateFromSettings() {
     const QString t = Settings::value(QString::fromLatin1(Settings::TileUrl)).trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    static const QRegularExpression scheme(QStringLiteral("^https?://"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (!scheme.match(t).hasMatch() || !t.contains(QLatin1String("{z}"))
-        || !t.contains(QLatin1String("{x}")) || !t.contains(QLatin1String("{y}"))) {
+    static const QRegularExpression scheme(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
+    if (!scheme.match(t).hasMatch() || !t.contains(QLatin1String("{z}")) || !t.contains(QLatin1String("{x}"))
+        || !t.contains(QLatin1String("{y}"))) {
         qCWarning(lcApp).noquote() << "map/tileUrl" << t << "is not http(s) with {z}/{x}/{y} - no tiles";
         return std::nullopt;
     }
@@ -110,8 +109,8 @@ void TileSource::fetch(int z, int x, int y, bool fromCache) {
             failure = reply->errorString();
         const QPixmap tile = failure.isEmpty() ? readTile(reply->readAll()) : QPixmap();
         if (tile.isNull()) {
-            qCDebug(lcApp).noquote() << "tile" << z << x << y << "failed:"
-                                     << (failure.isEmpty() ? QStringLiteral("no tile picture") : failure);
+            qCDebug(lcApp).noquote() << "tile" << z << x << y
+                                     << "failed:" << (failure.isEmpty() ? QStringLiteral("no tile picture") : failure);
             return;
         }
         if (m_tiles.size() >= kMaxTilesKept)

@@ -87,7 +87,7 @@ qreal alpha(const QWidget* w) {
 void setAlpha(QWidget* w, qreal a) {
     a = std::clamp(a, 0.0, 1.0);
     if (a >= 1.0) {
-        w->setGraphicsEffect(nullptr);  // full opacity needs no offscreen pass
+        w->setGraphicsEffect(nullptr); // full opacity needs no offscreen pass
     } else if (a > 0) {
         auto* e = effectOf(w);
         if (!e) {
@@ -100,9 +100,8 @@ void setAlpha(QWidget* w, qreal a) {
 }
 
 void fade(QWidget* w, qreal to, int durationMs, std::function<void()> done) {
-    if (auto* running = w->findChild<QVariantAnimation*>(QLatin1String(FadeName),
-                                                        Qt::FindDirectChildrenOnly))
-        running->stop();  // runs its done, then deletes itself
+    if (auto* running = w->findChild<QVariantAnimation*>(QLatin1String(FadeName), Qt::FindDirectChildrenOnly))
+        running->stop(); // runs its done, then deletes itself
     if (!Animations::enabled() || durationMs <= 0) {
         setAlpha(w, to);
         if (done)

@@ -6,8 +6,7 @@ namespace kvr {
 namespace {
 QSettings& store() {
     // Created on first use so tests can point XDG_CONFIG_HOME elsewhere first.
-    static QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kvr"),
-                       QStringLiteral("kvr"));
+    static QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kvr"), QStringLiteral("kvr"));
     return s;
 }
 } // namespace

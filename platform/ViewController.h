@@ -11,7 +11,7 @@ class Window;
 // What a screen shows in its navigation stack's bar.
 struct NavigationItem {
     QString title;
-    QPointer<QWidget> leftItem;   // replaces the back button when set
+    QPointer<QWidget> leftItem; // replaces the back button when set
     QPointer<QWidget> rightItem;
     bool hidesBackButton = false;
 };
@@ -72,7 +72,9 @@ protected:
     virtual void viewDidDisappear(bool) {}
     // Containers pass appearance on to the child that is showing.
     virtual void forwardAppearance(bool appearing, bool animated, bool begin) {
-        Q_UNUSED(appearing) Q_UNUSED(animated) Q_UNUSED(begin)
+        Q_UNUSED(appearing)
+        Q_UNUSED(animated)
+        Q_UNUSED(begin)
     }
     void resizeEvent(QResizeEvent*) override;
     virtual void layoutSubviews() {}

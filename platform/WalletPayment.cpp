@@ -17,7 +17,8 @@ namespace {
 void callBackLater(const QVariantMap& result, WalletPayment::Callback callback) {
     if (!callback)
         return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [result, callback] { callback(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [result, callback] { callback(result); }, Qt::QueuedConnection);
 }
 
 // A query item's key or value with everything but the unreserved characters
@@ -45,7 +46,8 @@ QString stateOf(const QUrl& url) {
 
 void answerLater(const CheckoutOpened& opened, bool ok) {
     if (opened)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [opened, ok] { opened(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [opened, ok] { opened(ok); }, Qt::QueuedConnection);
 }
 
 // Opens a checkout page; a page not opened ends its checkout, so no result counts for it.
@@ -64,7 +66,7 @@ void open(const QUrl& url, QHash<QString, Pending>& pending, const QString& stat
     });
 }
 
-QHash<QString, QString>& pendingWallets() {   // state -> orderNo
+QHash<QString, QString>& pendingWallets() { // state -> orderNo
     static QHash<QString, QString> pending;
     return pending;
 }
@@ -75,7 +77,7 @@ struct PendingCard {
     CardPaymentDelegate* delegate = nullptr;
 };
 
-QHash<QString, PendingCard>& pendingCards() {   // state -> transaction
+QHash<QString, PendingCard>& pendingCards() { // state -> transaction
     static QHash<QString, PendingCard> pending;
     return pending;
 }
@@ -87,7 +89,8 @@ QUrl checkoutUrl(const char* key, const QString& fallbackPath, const QList<QPair
         address = Settings::baseUrl() + fallbackPath;
     QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url.host().isEmpty()) {
         qCWarning(lcApp) << "checkout page: not an http(s) address:" << key;
         return QUrl();
     }
@@ -142,14 +145,14 @@ void WalletPayment::processAuthResult(const QUrl& url, Callback callback) {
 
 void CardPayment::startPay(const QString& tn, const QString& scheme, const QString& mode, QWidget* presenter,
                            CardPaymentDelegate* delegate, CheckoutOpened opened) {
-    Q_UNUSED(presenter)   // the page shows in the browser, over nothing of ours
+    Q_UNUSED(presenter) // the page shows in the browser, over nothing of ours
     auto* owner = dynamic_cast<QObject*>(delegate);
     // A transaction whose delegate is gone has no one to tell.
     pendingCards().removeIf([](const auto& it) { return !it.value().owner; });
     // A number still waiting for a live delegate is not started twice.
     const auto& pending = pendingCards();
-    const bool waiting = std::any_of(pending.cbegin(), pending.cend(),
-                                     [&tn](const PendingCard& c) { return c.tn == tn; });
+    const bool waiting =
+        std::any_of(pending.cbegin(), pending.cend(), [&tn](const PendingCard& c) { return c.tn == tn; });
     if (tn.isEmpty() || !owner || waiting) {
         answerLater(opened, false);
         return;

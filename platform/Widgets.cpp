@@ -46,7 +46,7 @@ namespace {
 
 bool isBreak(QChar c) {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\v') || c == QLatin1Char('\f')
-        || c == QChar(0x85) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+           || c == QChar(0x85) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
 const char* const WholeTextKey = "kvrWholeText";
@@ -76,8 +76,8 @@ QString elidedLines(const QString& text, const QFont& font, int width, int maxLi
             const bool more = line.textStart() + line.textLength() < forced.size();
             QString rest = forced.mid(line.textStart());
             const QFontMetrics fm(font);
-            QString last = fm.elidedText(QString(rest).replace(QChar::LineSeparator, QLatin1Char(' ')),
-                                         Qt::ElideRight, width);
+            QString last =
+                fm.elidedText(QString(rest).replace(QChar::LineSeparator, QLatin1Char(' ')), Qt::ElideRight, width);
             if (more && !last.endsWith(QChar(0x2026))) {
                 // The line fits, but a break in the text cut off what follows.
                 QString head = rest.section(QChar::LineSeparator, 0, 0);
@@ -97,7 +97,8 @@ QString elidedLines(const QString& text, const QFont& font, int width, int maxLi
 QString elided(const QLabel* label, const QString& text, Qt::TextElideMode mode) {
     const int lines = label->property(MaxLinesKey).toInt();
     if (lines > 0)
-        return elidedLines(text, label->font(), label->contentsRect().width() - 1, lines);   // a pixel to spare for the label's own wrap
+        return elidedLines(text, label->font(), label->contentsRect().width() - 1,
+                           lines); // a pixel to spare for the label's own wrap
     return label->fontMetrics().elidedText(oneLineText(text), mode, label->contentsRect().width());
 }
 
@@ -132,8 +133,8 @@ protected:
         }
         QPainter p(this);
         drawFrame(&p);
-        style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
-                              palette(), isEnabled(), oneLineText(shown), foregroundRole());
+        style()->drawItemText(&p, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), oneLineText(shown), foregroundRole());
     }
 };
 
@@ -195,8 +196,8 @@ void fitWholeText(QLabel* label, const QRect& frame, int growTo) {
     label->setGeometry(leftwards ? frame.right() + 1 - width : frame.left(), frame.top(), width, frame.height());
 }
 
-QLabel* makeLabel(QWidget* parent, const QRect& frame, const QString& text, qreal fontSize,
-                  const QColor& color, Qt::Alignment align) {
+QLabel* makeLabel(QWidget* parent, const QRect& frame, const QString& text, qreal fontSize, const QColor& color,
+                  Qt::Alignment align) {
     auto* l = new OneLineLabel(parent);
     l->setTextFormat(Qt::PlainText);
     l->setText(text);

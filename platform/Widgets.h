@@ -10,12 +10,24 @@ namespace kvr {
 
 // The system's colours, (r, g, b) out of 255.
 namespace Colors {
-inline QColor green() { return QColor(30, 170, 55); }
-inline QColor background() { return QColor(244, 244, 244); }
-inline QColor separator() { return QColor(232, 232, 232); }
-inline QColor secondaryText() { return QColor(153, 153, 153); }
-inline QColor primaryText() { return QColor(51, 51, 51); }
-inline QColor orange() { return QColor(255, 127, 0); }
+inline QColor green() {
+    return QColor(30, 170, 55);
+}
+inline QColor background() {
+    return QColor(244, 244, 244);
+}
+inline QColor separator() {
+    return QColor(232, 232, 232);
+}
+inline QColor secondaryText() {
+    return QColor(153, 153, 153);
+}
+inline QColor primaryText() {
+    return QColor(51, 51, 51);
+}
+inline QColor orange() {
+    return QColor(255, 127, 0);
+}
 } // namespace Colors
 
 QFont systemFont(qreal pointSize, bool bold = false);
@@ -26,8 +38,8 @@ QWidget* makeView(QWidget* parent, const QRect& frame, const QColor& background)
 // Labels never interpret their text: server texts are shown as they are,
 // on one line unless word wrap is turned on, where a line break (\n, \r,
 // U+2028, U+2029) shows as a space rather than a second line over the next row.
-QLabel* makeLabel(QWidget* parent, const QRect& frame, const QString& text, qreal fontSize,
-                  const QColor& color, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+QLabel* makeLabel(QWidget* parent, const QRect& frame, const QString& text, qreal fontSize, const QColor& color,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 void setTextColor(QWidget* w, const QColor& c);
 // The text as one line: every line or paragraph break a space.
 QString oneLineText(const QString& text);

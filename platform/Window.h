@@ -6,7 +6,6 @@
 
 namespace kvr {
 
-
 // The application's single phone-sized window. It shows one root screen, the
 // screens presented modally over it, and above all of them the overlays
 // (toasts, alerts, the activity indicator).

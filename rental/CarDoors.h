@@ -24,7 +24,8 @@ Completion answered(const QString& rentNum, bool close);
 bool send(const QString& rentNum, bool close);
 // The same for a screen: `finished` runs after that while `owner` lives.
 template <class Owner>
-bool send(const QString& rentNum, bool close, Owner* owner, std::type_identity_t<std::function<void(Owner*)>> finished) {
+bool send(const QString& rentNum, bool close, Owner* owner,
+          std::type_identity_t<std::function<void(Owner*)>> finished) {
     if (rentNum.isEmpty())
         return false;
     DataService::requestData(

@@ -67,7 +67,8 @@ void KVRAccountViewController::viewDidLoad() {
     m_czTF->setClearButtonMode(ClearButtonMode::WhileEditing);
     m_czTF->setAlignment(Qt::AlignCenter);
     m_czTF->setFont(systemFont(13));
-    m_czTF->setStyleSheet(QStringLiteral("background: rgb(244,244,244); border: none; border-radius: 3px; color: rgb(153,153,153);"));
+    m_czTF->setStyleSheet(
+        QStringLiteral("background: rgb(244,244,244); border: none; border-radius: 3px; color: rgb(153,153,153);"));
     // Focus only by a tap: taking it when the screen opens would hide the placeholder.
     m_czTF->setFocusPolicy(Qt::ClickFocus);
     connect(m_czTF, &QLineEdit::textEdited, this, [this] { m_fieldFilled = true; });

@@ -67,8 +67,8 @@ private:
     qint64 m_totalMoney = 0;
     qint64 m_despoit = 0;
     bool m_fieldFilled = false;
-    QHash<QString, qint64> m_walletOrders;   // orderNo -> cents
-    QHash<QString, qint64> m_cardOrders;     // tn -> cents
+    QHash<QString, qint64> m_walletOrders; // orderNo -> cents
+    QHash<QString, qint64> m_cardOrders;   // tn -> cents
 
     AttributedLabel* m_totalLabel = nullptr;
     AttributedLabel* m_amountLabel = nullptr;

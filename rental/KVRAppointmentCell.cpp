@@ -18,7 +18,8 @@ KVRAppointmentCell::KVRAppointmentCell(QWidget* parent)
 void KVRAppointmentCell::fill(const KVRAppointmentModel& model) {
     m_figureLabel->setText(figureOrDashes(model.electricity()) + QLatin1Char('%'));
     m_titleLabel->setText(KVRListTableViewCell::plateText(model.numberPlate()));
-    m_detailLabel->setText(QStringLiteral("可续航 %1km").arg(figureOrDashes(model.mileage().section(QLatin1Char('.'), 0, 0))));
+    m_detailLabel->setText(
+        QStringLiteral("可续航 %1km").arg(figureOrDashes(model.mileage().section(QLatin1Char('.'), 0, 0))));
 }
 
 void KVRAppointmentCell::zucheAction() {

@@ -29,8 +29,8 @@ KVRAppointmentMapCell::KVRAppointmentMapCell(QWidget* parent) : TableViewCell(QS
     setSelectionStyle(SelectionStyle::None);
     setBackgroundColor(this, Qt::white);
     remainingLabel()->setText(QStringLiteral("剩余时间：--"));
-    m_zucheBut = makeReservationButton(this, QStringLiteral("zucheBut"), QStringLiteral("开 启\n车 锁"), Colors::green(),
-                                       Qt::white, 13);
+    m_zucheBut = makeReservationButton(this, QStringLiteral("zucheBut"), QStringLiteral("开 启\n车 锁"),
+                                       Colors::green(), Qt::white, 13);
     m_cancelBut = makeReservationButton(this, QStringLiteral("cancelBut"), QStringLiteral("取 消\n预 约"),
                                         Colors::separator(), Colors::green(), 13);
     m_bottomLine = makeView(this, QRect(), Colors::separator());

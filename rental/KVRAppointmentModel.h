@@ -46,6 +46,7 @@ public:
     // the route map's card none.
     static constexpr int kRowWindowSlack = 5;
     void openLock(int slack = kRowWindowSlack);
+
 protected:
     QVariant* slotFor(const QString& key) override;
     void didFill() override { startCountdown(); }
@@ -54,7 +55,7 @@ private:
     void startCountdown();
 
     bool m_lockOpened = false;
-    std::optional<qint64> m_deadline;   // ms since the epoch
+    std::optional<qint64> m_deadline; // ms since the epoch
     int m_remaining = 0;
 
     KVR_PROPERTY(I_D, I_D)

@@ -40,10 +40,12 @@ KVRAppointmentRow::KVRAppointmentRow(const Look& look, QWidget* parent) : TableV
     m_detailLabel->setObjectName(look.detailName);
     m_remainingLabel = makeLabel(this, QRect(), {}, 13, grey);
     m_remainingLabel->setObjectName(QStringLiteral("remainingLabel"));
-    m_cancelBut = makeReservationButton(this, QStringLiteral("cancelBut"), QStringLiteral("取消预约"), Colors::separator(),
-                             Colors::green(), 13);
-    m_zucheBut = makeReservationButton(this, QStringLiteral("zucheBut"), look.zucheTitle, Colors::green(), Qt::white, 16);
-    m_navBut = makeReservationButton(this, QStringLiteral("navBut"), QStringLiteral("导    航"), Qt::white, Colors::green(), 16);
+    m_cancelBut = makeReservationButton(this, QStringLiteral("cancelBut"), QStringLiteral("取消预约"),
+                                        Colors::separator(), Colors::green(), 13);
+    m_zucheBut =
+        makeReservationButton(this, QStringLiteral("zucheBut"), look.zucheTitle, Colors::green(), Qt::white, 16);
+    m_navBut = makeReservationButton(this, QStringLiteral("navBut"), QStringLiteral("导    航"), Qt::white,
+                                     Colors::green(), 16);
     m_navBut->setBorder(0.5, Colors::green());
     m_bottomLine = makeView(this, QRect(), Colors::separator());
     connect(m_zucheBut, &Button::clicked, this, [this] { zucheAction(); });

@@ -104,18 +104,18 @@ void KVRAppointmentViewController::reload() {
 }
 
 void KVRAppointmentViewController::_loadAppointmentData() {
-    MemberLists::shared()->load(
-        MemberLists::List::Reservations, keyed(this, QStringLiteral("reservations")),
-        [](KVRAppointmentViewController* self, bool ok, const Answer& answer) {
-            if (!ok) {
-                DataService::alertMessage(answer.value(QStringLiteral("msg")));
-            } else if (self->m_appointmentCarList != MemberLists::shared()->cars()) {
-                // A list opened on its own shows the member's reservations in lists of its own.
-                self->m_appointmentStationList->refill(MemberLists::shared()->piles()->records());
-                self->m_appointmentCarList->refill(MemberLists::shared()->cars()->records());
-            }
-            self->m_header->endRefreshing();
-        });
+    MemberLists::shared()->load(MemberLists::List::Reservations, keyed(this, QStringLiteral("reservations")),
+                                [](KVRAppointmentViewController* self, bool ok, const Answer& answer) {
+                                    if (!ok) {
+                                        DataService::alertMessage(answer.value(QStringLiteral("msg")));
+                                    } else if (self->m_appointmentCarList != MemberLists::shared()->cars()) {
+                                        // A list opened on its own shows the member's reservations in lists of its own.
+                                        self->m_appointmentStationList->refill(
+                                            MemberLists::shared()->piles()->records());
+                                        self->m_appointmentCarList->refill(MemberLists::shared()->cars()->records());
+                                    }
+                                    self->m_header->endRefreshing();
+                                });
 }
 
 bool KVRAppointmentViewController::isOnStack() const {
@@ -149,8 +149,9 @@ void KVRAppointmentViewController::countDown() {
             continue;
         ended = true;
         for (const KVRAppointmentModelPtr& r : std::as_const(over)) {
-            const QString text = r->isPile() ? QStringLiteral("%1号桩已到预约时间！").arg(figureOrDashes(r->pileInSerialNum()))
-                                             : QStringLiteral("%1已到预约时间！").arg(r->numberPlate());
+            const QString text = r->isPile()
+                                     ? QStringLiteral("%1号桩已到预约时间！").arg(figureOrDashes(r->pileInSerialNum()))
+                                     : QStringLiteral("%1已到预约时间！").arg(r->numberPlate());
             DataService::alertMessage(text);
             DataService::voiceFromString(text);
         }
@@ -178,7 +179,8 @@ bool KVRAppointmentViewController::isInFlight(const KVRAppointmentModel& record)
     return m_inFlight.contains(keyOf(record));
 }
 
-const SharedListPtr<KVRAppointmentModel>& KVRAppointmentViewController::listOf(const KVRAppointmentModel& record) const {
+const SharedListPtr<KVRAppointmentModel>&
+KVRAppointmentViewController::listOf(const KVRAppointmentModel& record) const {
     return record.isPile() ? m_appointmentStationList : m_appointmentCarList;
 }
 
@@ -211,33 +213,33 @@ void KVRAppointmentViewController::openLock(const KVRAppointmentModelPtr& record
 }
 
 void KVRAppointmentViewController::sendLock(const KVRAppointmentModelPtr& record) {
-    send(
-        record, sending(RentalCommands::rentCar(record->vin())),
-        [](KVRAppointmentViewController*, const KVRAppointmentModelPtr& current) {
-            // A window already running keeps its end.
-            if (!current->isLockOpened())
-                current->openLock();
-        });
+    send(record, sending(RentalCommands::rentCar(record->vin())),
+         [](KVRAppointmentViewController*, const KVRAppointmentModelPtr& current) {
+             // A window already running keeps its end.
+             if (!current->isLockOpened())
+                 current->openLock();
+         });
 }
 
 void KVRAppointmentViewController::openPileDoor(const KVRAppointmentModelPtr& record) {
     if (!record || !record->isPile() || isInFlight(*record))
         return;
     QPointer<KVRAppointmentViewController> self = this;
-    auto* alert = new AlertView(QStringLiteral("提示"), kDoorMessage, {QStringLiteral("否"), QStringLiteral("是")},
-                                [self, record](int button) {
-                                    if (!self || button != 1)
-                                        return;
-                                    // The door opened ends the reservation.
-                                    self->send(
-                                        record,
-                                        [record](Completion block) {
-                                            DataService::requestData(PileCommands::openPileDoor(record->stationId(), record->pileId()), std::move(block));
-                                        },
-                                        [](KVRAppointmentViewController* list, const KVRAppointmentModelPtr& current) {
-                                            list->remove(current);
-                                        });
-                                });
+    auto* alert = new AlertView(
+        QStringLiteral("提示"), kDoorMessage, {QStringLiteral("否"), QStringLiteral("是")}, [self, record](int button) {
+            if (!self || button != 1)
+                return;
+            // The door opened ends the reservation.
+            self->send(
+                record,
+                [record](Completion block) {
+                    DataService::requestData(PileCommands::openPileDoor(record->stationId(), record->pileId()),
+                                             std::move(block));
+                },
+                [](KVRAppointmentViewController* list, const KVRAppointmentModelPtr& current) {
+                    list->remove(current);
+                });
+        });
     alert->show();
 }
 
@@ -245,15 +247,16 @@ void KVRAppointmentViewController::cancelReservation(const KVRAppointmentModelPt
     if (!record)
         return;
     const QString id = record->I_D();
-    send(
-        record,
-        record->isPile() ? std::function<void(Completion)>([id](Completion block) { DataService::requestData(PileCommands::cancelPile(id), std::move(block)); })
-                         : sending(RentalCommands::cancelCarReservation(id)),
-        [](KVRAppointmentViewController* self, const KVRAppointmentModelPtr& current) { self->remove(current); });
+    send(record,
+         record->isPile() ? std::function<void(Completion)>(
+             [id](Completion block) { DataService::requestData(PileCommands::cancelPile(id), std::move(block)); })
+                          : sending(RentalCommands::cancelCarReservation(id)),
+         [](KVRAppointmentViewController* self, const KVRAppointmentModelPtr& current) { self->remove(current); });
 }
 
-void KVRAppointmentViewController::send(const KVRAppointmentModelPtr& record, const std::function<void(Completion)>& request,
-                                        std::function<void(KVRAppointmentViewController*, const KVRAppointmentModelPtr&)> done) {
+void KVRAppointmentViewController::send(
+    const KVRAppointmentModelPtr& record, const std::function<void(Completion)>& request,
+    std::function<void(KVRAppointmentViewController*, const KVRAppointmentModelPtr&)> done) {
     // Also a second alert confirmed while the first command runs sends nothing.
     if (!record || record->isLockOpened() || isInFlight(*record))
         return;
@@ -294,7 +297,7 @@ TableViewCell* KVRAppointmentViewController::cellForRow(TableView* table, IndexP
 QWidget* KVRAppointmentViewController::viewForHeader(TableView*, int section) {
     const bool empty = (section == 0 ? m_appointmentCarList : m_appointmentStationList)->isEmpty();
     static const char* const texts[2][2] = {{"    预约的车辆", "    没有预约的车辆"},
-                                             {"    预约的充电桩", "    没有预约的充电桩"}};
+                                            {"    预约的充电桩", "    没有预约的充电桩"}};
     auto* header = new KVRSectionHeader(QString::fromUtf8(texts[section][empty]), empty);
     header->setObjectName(QStringLiteral("sectionHeader%1").arg(section));
     return header;

@@ -25,8 +25,8 @@ void KVRCouponViewController::viewDidLoad() {
     m_listView->setStyle(TableView::Style::Plain);
     m_listView->setDataSource(this);
     setBackgroundColor(m_listView->viewport(), Colors::background());
-    m_lable = makeLabel(m_listView->viewport(), QRect(), QStringLiteral("没有可用的代金代时劵！"), 13, Colors::secondaryText(),
-                        Qt::AlignCenter);
+    m_lable = makeLabel(m_listView->viewport(), QRect(), QStringLiteral("没有可用的代金代时劵！"), 13,
+                        Colors::secondaryText(), Qt::AlignCenter);
     m_lable->setObjectName(QStringLiteral("lable"));
     m_lable->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The notice sits at the top of the content, under the header while it refreshes.

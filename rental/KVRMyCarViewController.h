@@ -43,7 +43,7 @@ private:
 
     SharedListPtr<KVRMyCarModel> m_myCarList;
     QMetaObject::Connection m_listConnection;
-    QSet<QString> m_busy;   // rentNums with a door command or a return in flight
+    QSet<QString> m_busy; // rentNums with a door command or a return in flight
     TableView* m_tabView = nullptr;
     QLabel* m_lable = nullptr;
 };

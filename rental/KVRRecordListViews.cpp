@@ -11,8 +11,8 @@ KVRRecordListView::KVRRecordListView(const QString& emptyText, QWidget* parent) 
     setStyle(Style::Plain);
     setRowHeight(KVRRecordTableViewCell::RowHeight);
     setDataSource(this);
-    m_emptyLabel = makeLabel(viewport(), QRect(0, 0, width(), 50), emptyText, 13, Colors::secondaryText(),
-                             Qt::AlignCenter);
+    m_emptyLabel =
+        makeLabel(viewport(), QRect(0, 0, width(), 50), emptyText, 13, Colors::secondaryText(), Qt::AlignCenter);
     m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
     connect(this, &TableView::didSelectRow, this, &KVRRecordListView::rowTapped);
 }

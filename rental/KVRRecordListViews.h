@@ -43,7 +43,8 @@ public:
 class KVRMonthView : public KVRRecordListView {
     Q_OBJECT
 public:
-    explicit KVRMonthView(QWidget* parent = nullptr) : KVRRecordListView(QStringLiteral("近一个月没有租车记录"), parent) {}
+    explicit KVRMonthView(QWidget* parent = nullptr)
+        : KVRRecordListView(QStringLiteral("近一个月没有租车记录"), parent) {}
     void setRecordMonthList(const QList<KVRRentCarRecordModelPtr>& list) { setRecords(list); }
 };
 

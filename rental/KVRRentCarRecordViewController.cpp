@@ -71,8 +71,9 @@ void KVRRentCarRecordViewController::_initViews() {
     m_monthView->setObjectName(QStringLiteral("monthView"));
     m_halfYear = new KVRHalfYear;
     m_halfYear->setObjectName(QStringLiteral("halfYear"));
-    for (KVRRecordListView* list : {static_cast<KVRRecordListView*>(m_weekView), static_cast<KVRRecordListView*>(m_monthView),
-                                    static_cast<KVRRecordListView*>(m_halfYear)}) {
+    for (KVRRecordListView* list :
+         {static_cast<KVRRecordListView*>(m_weekView), static_cast<KVRRecordListView*>(m_monthView),
+          static_cast<KVRRecordListView*>(m_halfYear)}) {
         m_scrollView->addPage(list);
         list->reloadData();
         connect(list, &KVRRecordListView::rentPushNotifi, this, &KVRRentCarRecordViewController::rentNumAction);

@@ -72,7 +72,8 @@ QRect KVRRentOrderDetailsViewController::costFrame() const {
     return QRect(115, 249, width() - 130, 48);
 }
 
-QLabel* KVRRentOrderDetailsViewController::addRow(const QString& title, int top, const QString& value, const char* name) {
+QLabel* KVRRentOrderDetailsViewController::addRow(const QString& title, int top, const QString& value,
+                                                  const char* name) {
     makeLabel(this, QRect(15, top, 100, 25), title, 13, Colors::primaryText());
     QLabel* v = makeLabel(this, QRect(115, top, width() - 130, 25), value, 13, Colors::secondaryText(),
                           Qt::AlignRight | Qt::AlignVCenter);
@@ -96,8 +97,8 @@ void KVRRentOrderDetailsViewController::_initViews() {
 
     DataService::drawLine(this, 243);
     makeLabel(this, QRect(15, 259, 100, 28), QStringLiteral("租车费用"), 16, Colors::primaryText());
-    m_costLabel = makeLabel(this, costFrame(), QStringLiteral("0 元"), 28, Colors::orange(),
-                            Qt::AlignRight | Qt::AlignVCenter);
+    m_costLabel =
+        makeLabel(this, costFrame(), QStringLiteral("0 元"), 28, Colors::orange(), Qt::AlignRight | Qt::AlignVCenter);
     m_costLabel->setObjectName(QStringLiteral("costLabel"));
     DataService::drawLine(this, 303);
 
@@ -134,7 +135,8 @@ void KVRRentOrderDetailsViewController::_loadData() {
     DataService::requestData(RentalCommands::rentalOrder(m_rentNum), this,
                              [](KVRRentOrderDetailsViewController* self, bool ok, const Answer& answer) {
                                  if (ok)
-                                     self->showOrder(KVRRentOrderDetailsModel(answer.value(QStringLiteral("data")).toMap()));
+                                     self->showOrder(
+                                         KVRRentOrderDetailsModel(answer.value(QStringLiteral("data")).toMap()));
                              });
 }
 

@@ -70,7 +70,8 @@ void KVRValuationViewController::submitActin() {
 void KVRValuationViewController::_loadValuationData() {
     sendRentalComment(this, m_submitButton,
                       RentalCommands::rateRental(m_rentNum, m_newScoreStr, m_textView->toPlainText()),
-                      QStringLiteral("评论成功"), [](const Answer& answer) { return answer.value(QStringLiteral("msg")).toString(); });
+                      QStringLiteral("评论成功"),
+                      [](const Answer& answer) { return answer.value(QStringLiteral("msg")).toString(); });
 }
 
 } // namespace kvr

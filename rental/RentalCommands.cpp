@@ -17,9 +17,9 @@ Params topUp(qint64 cents) {
 
 Command commentOn(const QString& type, const QString& rentNum, const QString& score, const QString& text) {
     return DataService::command("70004", member({{QStringLiteral("souceType"), type},
-                           {QStringLiteral("reViewValue"), score},
-                           {QStringLiteral("reViewTxt"), text},
-                           {QStringLiteral("souceNum"), rentNum}}));
+                                                 {QStringLiteral("reViewValue"), score},
+                                                 {QStringLiteral("reViewTxt"), text},
+                                                 {QStringLiteral("souceNum"), rentNum}}));
 }
 } // namespace
 
@@ -32,8 +32,9 @@ Command rentCar(const QString& vin) {
 }
 
 Command carDoors(const QString& rentNum, bool close) {
-    return DataService::command("50004", member({{QStringLiteral("isOpenDoor"), close ? QStringLiteral("1") : QStringLiteral("0")},
-                                                 {QStringLiteral("rentNum"), rentNum}}));
+    return DataService::command(
+        "50004", member({{QStringLiteral("isOpenDoor"), close ? QStringLiteral("1") : QStringLiteral("0")},
+                         {QStringLiteral("rentNum"), rentNum}}));
 }
 
 Command returnCar(const QString& rentNum) {

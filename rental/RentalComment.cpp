@@ -22,7 +22,9 @@ void sendRentalComment(KVRMyBaseViewController* form, Button* submit, const Comm
             if (nav && nav->topViewController() == self)
                 nav->popViewController(true);
         },
-        [accepted, refused](bool ok, const Answer& answer) { DataService::alertMessage(ok ? accepted : refused(answer)); });
+        [accepted, refused](bool ok, const Answer& answer) {
+            DataService::alertMessage(ok ? accepted : refused(answer));
+        });
 }
 
 } // namespace kvr

@@ -27,42 +27,43 @@ void rent(const QString& vin) {
 } // namespace
 
 void carCode(const QString& vin) {
-    DataService::requestList<KVRMyCarModel>(
-        RentalCommands::rentals(), [vin](bool ok, const Answer& head, std::vector<KVRMyCarModel> rentals) {
-            // The client's own failure answer has no state: nothing was
-            // learnt about the member's rentals, so nothing is rented.
-            if (!ok && !head.contains(QStringLiteral("state"))) {
-                DataService::alertMessage(head.value(QStringLiteral("msg")));
-                return;
-            }
-            bool isRenting = false;
-            if (ok) {
-                for (const KVRMyCarModel& rental : rentals) {
-                    if (rental.vin() != vin)
-                        continue;
-                    // The member rents this car: never rent it again, even when
-                    // the rental lacks the number a door command needs.
-                    isRenting = true;
-                    const QString rentNum = rental.rentNum();
-                    CarDoors::send(rentNum, !CarDoors::doorsClosed(rentNum));
-                }
-            }
-            if (!isRenting)
-                rent(vin);
-        });
+    DataService::requestList<KVRMyCarModel>(RentalCommands::rentals(),
+                                            [vin](bool ok, const Answer& head, std::vector<KVRMyCarModel> rentals) {
+                                                // The client's own failure answer has no state: nothing was
+                                                // learnt about the member's rentals, so nothing is rented.
+                                                if (!ok && !head.contains(QStringLiteral("state"))) {
+                                                    DataService::alertMessage(head.value(QStringLiteral("msg")));
+                                                    return;
+                                                }
+                                                bool isRenting = false;
+                                                if (ok) {
+                                                    for (const KVRMyCarModel& rental : rentals) {
+                                                        if (rental.vin() != vin)
+                                                            continue;
+                                                        // The member rents this car: never rent it again, even when
+                                                        // the rental lacks the number a door command needs.
+                                                        isRenting = true;
+                                                        const QString rentNum = rental.rentNum();
+                                                        CarDoors::send(rentNum, !CarDoors::doorsClosed(rentNum));
+                                                    }
+                                                }
+                                                if (!isRenting)
+                                                    rent(vin);
+                                            });
 }
 
 void onPileCode(const QString& stationId, const QString& pileId) {
-    DataService::requestData(PileCommands::reservePile(stationId, pileId), [stationId, pileId](bool ok, const Answer& answer) {
-        if (!ok) {
-            DataService::alertMessage(answer.value(QStringLiteral("msg")));
-            return;
-        }
-        // Reserved: the member stands at the pile, so its door opens at once.
-        DataService::requestData(PileCommands::openPileDoor(stationId, pileId), [](bool, const Answer& doorAnswer) {
-            DataService::alertMessage(doorAnswer.value(QStringLiteral("msg")));
+    DataService::requestData(
+        PileCommands::reservePile(stationId, pileId), [stationId, pileId](bool ok, const Answer& answer) {
+            if (!ok) {
+                DataService::alertMessage(answer.value(QStringLiteral("msg")));
+                return;
+            }
+            // Reserved: the member stands at the pile, so its door opens at once.
+            DataService::requestData(PileCommands::openPileDoor(stationId, pileId), [](bool, const Answer& doorAnswer) {
+                DataService::alertMessage(doorAnswer.value(QStringLiteral("msg")));
+            });
         });
-    });
 }
 
 } // namespace kvr::ScanActions

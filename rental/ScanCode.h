@@ -11,8 +11,8 @@ namespace kvr {
 struct ScanCode {
     enum Kind { Other, Car, Pile, Link, BadLink };
     Kind kind = Other;
-    QString stationId, pileId;   // Pile
-    QUrl url;                    // Link
+    QString stationId, pileId; // Pile
+    QUrl url;                  // Link
 
     static ScanCode read(const QString& text);
 };

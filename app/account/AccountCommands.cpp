@@ -24,8 +24,9 @@ Command changeMember(const QString& key, const QString& value) {
 }
 
 Command sendCheckCode(const QString& mobile, bool isRegister) {
-    return DataService::command("10007", {{QStringLiteral("mobile"), mobile},
-                                          {QStringLiteral("isRegister"), isRegister ? QStringLiteral("1") : QStringLiteral("0")}});
+    return DataService::command(
+        "10007", {{QStringLiteral("mobile"), mobile},
+                  {QStringLiteral("isRegister"), isRegister ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
 bool codeSent(bool ok, const Answer& answer) {
@@ -39,14 +40,14 @@ Command checkCode(const QString& mobile, const QString& code) {
 }
 
 Command changePassword(const QString& oldPassword, const QString& newPassword) {
-    return DataService::command("10010", {{QStringLiteral("newPassword"), newPassword},
-                                          {QStringLiteral("oldPassword"), oldPassword}});
+    return DataService::command(
+        "10010", {{QStringLiteral("newPassword"), newPassword}, {QStringLiteral("oldPassword"), oldPassword}});
 }
 
 Command resetPassword(const QString& mobile, const QString& password, const QString& code) {
-    return DataService::command("10011", {{QStringLiteral("mobile"), mobile},
-                                          {QStringLiteral("password"), password},
-                                          {QStringLiteral("code"), code}});
+    return DataService::command(
+        "10011",
+        {{QStringLiteral("mobile"), mobile}, {QStringLiteral("password"), password}, {QStringLiteral("code"), code}});
 }
 
 Command rentalPin() {

@@ -12,10 +12,9 @@ bool isMobileNumber(const QString& text) {
     // anchoredPattern() wraps in \A(?:...)\z: "$" alone would accept a final line break.
     static const QList<QRegularExpression> patterns = [] {
         QList<QRegularExpression> out;
-        for (const char* p : {R"(1(3[0-9]|5[0-35-9]|7[06-8]|8[025-9])\d{8})",
-                              R"(1(34[0-8]|(3[5-9]|5[017-9]|78|8[23478])\d)\d{7})",
-                              R"(1(3[0-2]|5[256]|76|8[56])\d{8})",
-                              R"(1((33|53|7[07]|8[019])[0-9]|349)\d{7})"})
+        for (const char* p :
+             {R"(1(3[0-9]|5[0-35-9]|7[06-8]|8[025-9])\d{8})", R"(1(34[0-8]|(3[5-9]|5[017-9]|78|8[23478])\d)\d{7})",
+              R"(1(3[0-2]|5[256]|76|8[56])\d{8})", R"(1((33|53|7[07]|8[019])[0-9]|349)\d{7})"})
             out << QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(p)));
         return out;
     }();
@@ -138,7 +137,7 @@ void KVRFieldPanel::resizeEvent(QResizeEvent*) {
     constexpr int iconX = 18, iconSize = 22, iconRight = iconX + iconSize, fieldX = iconRight + 9;
     for (int i = 0; i < m_rows.size(); ++i) {
         const int top = i * RowHeight;
-        m_rows[i].icon->setGeometry(iconX, top + 11, iconSize, iconSize);   // 11.5 on the phone
+        m_rows[i].icon->setGeometry(iconX, top + 11, iconSize, iconSize); // 11.5 on the phone
         const int fieldW = (i == m_codeRow) ? w - 130 - 5 - fieldX : w - iconRight - 18;
         m_rows[i].field->setGeometry(fieldX, top, fieldW, RowHeight);
     }

@@ -80,7 +80,6 @@ private:
 };
 
 // The full-width green action button under a panel.
-Button* makeActionButton(QWidget* parent, const QString& objectName, const QString& title,
-                         const QColor& background);
+Button* makeActionButton(QWidget* parent, const QString& objectName, const QString& title, const QColor& background);
 
 } // namespace kvr

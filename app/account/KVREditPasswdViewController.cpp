@@ -81,17 +81,18 @@ void KVREditPasswdViewController::submitAction() {
 
 void KVREditPasswdViewController::_loadResetPassword() {
     const QString newPassword = m_newPwdTF->text();
-    DataService::requestData(AccountCommands::changePassword(m_pwdTF->text(), newPassword), [newPassword](bool ok, const Answer& answer) {
-        if (!ok) {
-            DataService::alertMessage(answer.value(QStringLiteral("msg")));
-            return;
-        }
-        DataService::alertMessage(QStringLiteral("修改成功"));
-        UserDefaults::remove(QLatin1String(UserDefaults::AutoLogin));
-        // Queued before the logout, so the login screen it shows reads the outcome.
-        KeychainItem::updatePassword(Session::shared()->loginName(), newPassword);
-        DataService::logout();
-    });
+    DataService::requestData(AccountCommands::changePassword(m_pwdTF->text(), newPassword),
+                             [newPassword](bool ok, const Answer& answer) {
+                                 if (!ok) {
+                                     DataService::alertMessage(answer.value(QStringLiteral("msg")));
+                                     return;
+                                 }
+                                 DataService::alertMessage(QStringLiteral("修改成功"));
+                                 UserDefaults::remove(QLatin1String(UserDefaults::AutoLogin));
+                                 // Queued before the logout, so the login screen it shows reads the outcome.
+                                 KeychainItem::updatePassword(Session::shared()->loginName(), newPassword);
+                                 DataService::logout();
+                             });
 }
 
 } // namespace kvr

@@ -20,7 +20,8 @@ const char* const kPartNames[3] = {"imgIdFront", "imgIdBack", "imgDriver"};
 
 KVRIdentityPhotoForm::KVRIdentityPhotoForm(ViewController* screen, const QString& submitTitle)
     : QObject(screen), m_screen(screen) {
-    const QString titles[3] = {QStringLiteral("身份证正面"), QStringLiteral("身份证反面"), QStringLiteral("驾驶证正面")};
+    const QString titles[3] = {QStringLiteral("身份证正面"), QStringLiteral("身份证反面"),
+                               QStringLiteral("驾驶证正面")};
     for (int p = 0; p < 2; ++p) {
         m_panels[p] = makeView(screen, QRect(), Qt::white);
         m_lines[2 * p] = makeView(m_panels[p], QRect(), Colors::separator());
@@ -75,8 +76,7 @@ void KVRIdentityPhotoForm::uploadImg(int index) {
 
 void KVRIdentityPhotoForm::pictureChosen(int index, const QList<PhotoItem>& items) {
     for (const PhotoItem& item : items) {
-        const QImage img =
-            item.kind == PhotoItem::Kind::CameraShot ? item.fullScreenImage : item.fullResolutionImage;
+        const QImage img = item.kind == PhotoItem::Kind::CameraShot ? item.fullScreenImage : item.fullResolutionImage;
         if (img.isNull())
             continue;
         m_images[index] = img;

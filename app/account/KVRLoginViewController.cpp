@@ -37,7 +37,8 @@ void KVRLoginViewController::viewDidLoad() {
 
     m_panel = new KVRFieldPanel(this);
     m_panel->setObjectName(QStringLiteral("loginPanel"));
-    m_userNameTF = m_panel->addRow(QStringLiteral("Sign_icon2"), QStringLiteral("userNameTF"), QStringLiteral("用户名"));
+    m_userNameTF =
+        m_panel->addRow(QStringLiteral("Sign_icon2"), QStringLiteral("userNameTF"), QStringLiteral("用户名"));
     m_pwdTF = m_panel->addRow(QStringLiteral("Sign_icon1"), QStringLiteral("pwdTF"), QStringLiteral("密码"));
     m_pwdTF->setKeyboardType(KeyboardType::Ascii);
     m_pwdTF->setSecureTextEntry(true);
@@ -114,10 +115,9 @@ void KVRLoginViewController::_loadData() {
     const QString name = m_userNameTF->text();
     const QString password = m_pwdTF->text();
     // The session bookkeeping happens even when this screen is gone by then.
-    DataService::requestLogin(name, password, [ticked = m_checkShow] { return *ticked; }, this,
-                              [](KVRLoginViewController* self, bool ok, const Answer& answer) {
-                                  self->loginAnswered(ok, answer);
-                              });
+    DataService::requestLogin(
+        name, password, [ticked = m_checkShow] { return *ticked; }, this,
+        [](KVRLoginViewController* self, bool ok, const Answer& answer) { self->loginAnswered(ok, answer); });
 }
 
 void KVRLoginViewController::loginAnswered(bool ok, const QVariantMap& answer) {

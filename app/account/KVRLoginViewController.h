@@ -37,7 +37,7 @@ private:
 
     // Shared with a login on its way, which reads the box as it was last left.
     std::shared_ptr<bool> m_checkShow = std::make_shared<bool>(false);
-    bool m_memberActed = false;   // typed in a field or pressed the tick box
+    bool m_memberActed = false; // typed in a field or pressed the tick box
     Button* m_remembBut = nullptr;
     AppDelegate* m_delegate = nullptr;
     TextField* m_userNameTF = nullptr;

@@ -29,9 +29,8 @@ constexpr int kPhotoSide = 190;
 constexpr int kPhotoQuality = 50;
 
 const char* const kTitles[kRows] = {
-    "头像                ", "昵称                ", "账号                ", "卡号                ",
-    "租车密码        ",     "完善身份认证",         "会员等级        ",     "会员积分        ",
-    "所属区域        ",
+    "头像                ", "昵称                ", "账号                ", "卡号                ", "租车密码        ",
+    "完善身份认证",         "会员等级        ",     "会员积分        ",     "所属区域        ",
 };
 
 // Row 106 starts the second block.
@@ -76,10 +75,10 @@ void KVRMyInfoViewController::buildRows() {
     setBackgroundColor(content, Colors::background());
     const KVRUserModel info = m_myInfo ? *m_myInfo : KVRUserModel();
     const QString cardNum = info.memberCardNum();
-    const QString values[kRows] = {QString(),         info.nickName(),    info.userName(),
-                                   cardNum.isEmpty() ? QStringLiteral("未办卡") : cardNum,
-                                   QString(),         QString(),          info.memberLevel(),
-                                   info.integral(),   info.areaName()};
+    const QString values[kRows] = {
+        QString(),      info.nickName(), info.userName(),    cardNum.isEmpty() ? QStringLiteral("未办卡") : cardNum,
+        QString(),      QString(),       info.memberLevel(), info.integral(),
+        info.areaName()};
     int top = 0;
     for (int i = 0; i < kRows; ++i) {
         const int tag = kFirstTag + i;
@@ -101,7 +100,8 @@ void KVRMyInfoViewController::buildRows() {
             row->anchorRight(photo, kValueRight, 10);
             m_userInfoLabelArr.append(photo);
         } else if (tag == 106) {
-            auto* status = makeLabel(nullptr, QRect(0, 0, 35, 15), QString(), 11, Qt::red, Qt::AlignRight | Qt::AlignVCenter);
+            auto* status =
+                makeLabel(nullptr, QRect(0, 0, 35, 15), QString(), 11, Qt::red, Qt::AlignRight | Qt::AlignVCenter);
             status->setObjectName(QStringLiteral("identityState"));
             row->anchorRight(status, kValueRight);
             m_userInfoLabelArr.append(status);
@@ -235,8 +235,7 @@ QImage KVRMyInfoViewController::imageCompressForSize(const QImage& sourceImage, 
 }
 
 void KVRMyInfoViewController::uploadPhoto(const PhotoItem& item) {
-    const QImage picture =
-        item.kind == PhotoItem::Kind::CameraShot ? item.fullScreenImage : item.fullResolutionImage;
+    const QImage picture = item.kind == PhotoItem::Kind::CameraShot ? item.fullScreenImage : item.fullResolutionImage;
     const QImage scaled = imageCompressForSize(picture, QSize(kPhotoSide, kPhotoSide));
     if (scaled.isNull())
         return;

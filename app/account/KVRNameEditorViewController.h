@@ -24,8 +24,8 @@ public:
 
 protected:
     struct Kind {
-        const char* key;         // the member key sent
-        int row;                 // the profile's row
+        const char* key; // the member key sent
+        int row;         // the profile's row
         const char* emptyAlert;
         const char* doneToast;
     };

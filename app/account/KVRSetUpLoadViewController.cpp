@@ -22,13 +22,27 @@ void KVRSetUpLoadViewController::layoutSubviews() {
         m_form->layout(74, width());
 }
 
-void KVRSetUpLoadViewController::uploadImg1() { m_form->uploadImg(0); }
-void KVRSetUpLoadViewController::uploadImg2() { m_form->uploadImg(1); }
-void KVRSetUpLoadViewController::uploadImg3() { m_form->uploadImg(2); }
-PhotoPicker* KVRSetUpLoadViewController::cameraVc() const { return m_form ? m_form->cameraVc() : nullptr; }
-QImage KVRSetUpLoadViewController::cardImg1() const { return m_form ? m_form->cardImg1() : QImage(); }
-QImage KVRSetUpLoadViewController::cardImg2() const { return m_form ? m_form->cardImg2() : QImage(); }
-QImage KVRSetUpLoadViewController::drivImg() const { return m_form ? m_form->drivImg() : QImage(); }
+void KVRSetUpLoadViewController::uploadImg1() {
+    m_form->uploadImg(0);
+}
+void KVRSetUpLoadViewController::uploadImg2() {
+    m_form->uploadImg(1);
+}
+void KVRSetUpLoadViewController::uploadImg3() {
+    m_form->uploadImg(2);
+}
+PhotoPicker* KVRSetUpLoadViewController::cameraVc() const {
+    return m_form ? m_form->cameraVc() : nullptr;
+}
+QImage KVRSetUpLoadViewController::cardImg1() const {
+    return m_form ? m_form->cardImg1() : QImage();
+}
+QImage KVRSetUpLoadViewController::cardImg2() const {
+    return m_form ? m_form->cardImg2() : QImage();
+}
+QImage KVRSetUpLoadViewController::drivImg() const {
+    return m_form ? m_form->drivImg() : QImage();
+}
 
 void KVRSetUpLoadViewController::uploadAction() {
     if (!m_form->checkPictures())

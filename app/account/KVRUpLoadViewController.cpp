@@ -24,13 +24,27 @@ void KVRUpLoadViewController::layoutSubviews() {
         m_form->layout(10, width());
 }
 
-void KVRUpLoadViewController::uploadImg1() { m_form->uploadImg(0); }
-void KVRUpLoadViewController::uploadImg2() { m_form->uploadImg(1); }
-void KVRUpLoadViewController::uploadImg3() { m_form->uploadImg(2); }
-PhotoPicker* KVRUpLoadViewController::cameraVc() const { return m_form ? m_form->cameraVc() : nullptr; }
-QImage KVRUpLoadViewController::cardImg1() const { return m_form ? m_form->cardImg1() : QImage(); }
-QImage KVRUpLoadViewController::cardImg2() const { return m_form ? m_form->cardImg2() : QImage(); }
-QImage KVRUpLoadViewController::drivImg() const { return m_form ? m_form->drivImg() : QImage(); }
+void KVRUpLoadViewController::uploadImg1() {
+    m_form->uploadImg(0);
+}
+void KVRUpLoadViewController::uploadImg2() {
+    m_form->uploadImg(1);
+}
+void KVRUpLoadViewController::uploadImg3() {
+    m_form->uploadImg(2);
+}
+PhotoPicker* KVRUpLoadViewController::cameraVc() const {
+    return m_form ? m_form->cameraVc() : nullptr;
+}
+QImage KVRUpLoadViewController::cardImg1() const {
+    return m_form ? m_form->cardImg1() : QImage();
+}
+QImage KVRUpLoadViewController::cardImg2() const {
+    return m_form ? m_form->cardImg2() : QImage();
+}
+QImage KVRUpLoadViewController::drivImg() const {
+    return m_form ? m_form->drivImg() : QImage();
+}
 
 void KVRUpLoadViewController::uploadAction() {
     if (!m_form->checkPictures())

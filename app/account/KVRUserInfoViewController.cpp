@@ -24,7 +24,8 @@ void KVRUserInfoViewController::viewDidLoad() {
     setTitle(QStringLiteral("身份信息"));
 
     m_panel = new KVRFieldPanel(this);
-    m_userNameTF = m_panel->addRow(QStringLiteral("Sign_icon2"), QStringLiteral("userNameTF"), QStringLiteral("用户名"));
+    m_userNameTF =
+        m_panel->addRow(QStringLiteral("Sign_icon2"), QStringLiteral("userNameTF"), QStringLiteral("用户名"));
 
     m_longinBut = makeActionButton(this, QStringLiteral("longinBut"), QStringLiteral("直接登录"), Colors::green());
     connect(m_longinBut, &Button::clicked, this, [this] { longinAction(); });

@@ -103,7 +103,7 @@ public:
             if (w < 0) {
                 w = int(m_winners.size());
                 m_winners.push_back({offset, at, kv.key, kv.value});
-            } else if (m_winners[size_t(w)].key <= kv.key) {   // property names are ASCII: byte order is the map's
+            } else if (m_winners[size_t(w)].key <= kv.key) { // property names are ASCII: byte order is the map's
                 m_winners[size_t(w)].key = kv.key;
                 m_winners[size_t(w)].value = kv.value;
             }
@@ -181,10 +181,10 @@ private:
 
     std::unordered_map<std::string_view, QString> m_keys;
     std::vector<Winner> m_winners;
-    std::vector<int> m_winnerAt;   // by a slot's place in the record; -1 for none yet
-    std::vector<LastText> m_lastText;   // by a slot's place in the record
+    std::vector<int> m_winnerAt;      // by a slot's place in the record; -1 for none yet
+    std::vector<LastText> m_lastText; // by a slot's place in the record
     std::unordered_map<std::string_view, ptrdiff_t> m_offsets;
-    std::vector<Column> m_columns;   // the previous row's keys, in its order
+    std::vector<Column> m_columns; // the previous row's keys, in its order
 };
 
 bool blank(const QByteArray& json) {
@@ -217,7 +217,7 @@ Parsed parse(const QByteArray& json, dom::element* root) {
     return type == dom::element_type::OBJECT || type == dom::element_type::ARRAY ? Parsed::Container : Parsed::Nothing;
 }
 
-}  // namespace
+} // namespace
 
 QString AnswerReader::numberText(double d) {
     if (d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
@@ -247,7 +247,7 @@ bool AnswerReader::readList(const QByteArray& json, QVariantMap* head, const std
     if (parsed == Parsed::Refused)
         return false;
     if (parsed == Parsed::Nothing || !root.is_object()) {
-        *head = QVariantMap();   // a top-level list is no answer object either
+        *head = QVariantMap(); // a top-level list is no answer object either
         return true;
     }
     // The list the normalised answer holds: the last `list` of the last `data`.
@@ -272,7 +272,7 @@ bool AnswerReader::readList(const QByteArray& json, QVariantMap* head, const std
     reserve(elements.size());
     const SlotLookup slotFor = [](BaseModel& r, const QString& key) { return r.slotFor(key); };
     for (dom::element e : elements)
-        if (e.is_object()) {   // anything else is no record, as in every list
+        if (e.is_object()) { // anything else is no record, as in every list
             BaseModel& record = add();
             converter.fill(dom::object(e), record, slotFor);
             record.didFill();

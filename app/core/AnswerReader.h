@@ -32,8 +32,9 @@ public:
     template <class Record>
     static bool readList(const QByteArray& json, QVariantMap* head, std::vector<Record>* records) {
         std::vector<Record> filled;
-        const bool ok = readList(json, head, [&filled](size_t n) { filled.reserve(n); },
-                                 [&filled]() -> BaseModel& { return filled.emplace_back(); });
+        const bool ok = readList(
+            json, head, [&filled](size_t n) { filled.reserve(n); },
+            [&filled]() -> BaseModel& { return filled.emplace_back(); });
         if (ok)
             *records = std::move(filled);
         return ok;

@@ -28,8 +28,9 @@ std::optional<QList<int>> AppVersion::numbers(const QString& version) {
     QList<int> out;
     for (const QString& part : parts) {
         // Digits only: toInt alone would take signs and blanks.
-        if (part.isEmpty() || part.size() > 9
-            || !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        if (part.isEmpty() || part.size() > 9 || !std::all_of(part.begin(), part.end(), [](QChar c) {
+                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            }))
             return std::nullopt;
         out.append(part.toInt());
     }

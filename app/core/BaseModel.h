@@ -26,7 +26,7 @@ public:
     static QVariantMap keyToAtt(const QVariantMap& dic);
 
 protected:
-    friend class AnswerReader;   // fills records straight from a parsed answer
+    friend class AnswerReader; // fills records straight from a parsed answer
     // Where a key lands, or nullptr when the record has no such property.
     virtual QVariant* slotFor(const QString& key) = 0;
     // Runs once a list answer has filled the record, as its constructor's
@@ -84,25 +84,37 @@ QList<std::shared_ptr<Record>> sharedRecords(std::vector<Record> records) {
 }
 
 // Declares a record property: the stored value, its text and a setter.
-#define KVR_PROPERTY(name, Name)                                                         \
-public:                                                                                  \
-    QString name() const { return m_##name.toString(); }                                 \
-    const QVariant& name##Value() const { return m_##name; }                             \
-    void set##Name(const QVariant& v) { m_##name = v; }                                  \
-                                                                                         \
-private:                                                                                 \
+#define KVR_PROPERTY(name, Name)                                                                                       \
+public:                                                                                                                \
+    QString name() const {                                                                                             \
+        return m_##name.toString();                                                                                    \
+    }                                                                                                                  \
+    const QVariant& name##Value() const {                                                                              \
+        return m_##name;                                                                                               \
+    }                                                                                                                  \
+    void set##Name(const QVariant& v) {                                                                                \
+        m_##name = v;                                                                                                  \
+    }                                                                                                                  \
+                                                                                                                       \
+private:                                                                                                               \
     QVariant m_##name;
 
 // A property the screens show as a number: its text reads as missing (the
 // empty text) when the server sent a number that is not finite; its value
 // stays as sent.
-#define KVR_NUMBER_PROPERTY(name, Name)                                                  \
-public:                                                                                  \
-    QString name() const { return shownNumber(m_##name); }                               \
-    const QVariant& name##Value() const { return m_##name; }                             \
-    void set##Name(const QVariant& v) { m_##name = v; }                                  \
-                                                                                         \
-private:                                                                                 \
+#define KVR_NUMBER_PROPERTY(name, Name)                                                                                \
+public:                                                                                                                \
+    QString name() const {                                                                                             \
+        return shownNumber(m_##name);                                                                                  \
+    }                                                                                                                  \
+    const QVariant& name##Value() const {                                                                              \
+        return m_##name;                                                                                               \
+    }                                                                                                                  \
+    void set##Name(const QVariant& v) {                                                                                \
+        m_##name = v;                                                                                                  \
+    }                                                                                                                  \
+                                                                                                                       \
+private:                                                                                                               \
     QVariant m_##name;
 
 } // namespace kvr

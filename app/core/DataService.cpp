@@ -76,7 +76,11 @@ QByteArray formEncode(const QList<QPair<QString, QString>>& fields) {
 }
 
 bool acceptableContentType(QNetworkReply* reply) {
-    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    const QString type = reply->header(QNetworkRequest::ContentTypeHeader)
+                             .toString()
+                             .section(QLatin1Char(';'), 0, 0)
+                             .trimmed()
+                             .toLower();
     if (type.isEmpty())
         return true;
     static const QStringList accepted = {QStringLiteral("application/json"), QStringLiteral("text/json"),
@@ -198,7 +202,7 @@ QString DataService::urlFor(const char* path) {
 
 int DataService::integerValue(const QVariant& v) {
     const QString s = v.toString();
-    if (!std::isfinite(leadingNumber(s)))   // "NaN", "1e999": as missing
+    if (!std::isfinite(leadingNumber(s))) // "NaN", "1e999": as missing
         return 0;
     qsizetype i = 0;
     while (i < s.size() && s[i].isSpace())
@@ -266,15 +270,16 @@ QString DataService::DataTOjsonString(const QVariant& object) {
 }
 
 void DataService::requestData(const QString& url, const Params& parmes, Completion block) {
-    request(url, parmes,
-            [](const QByteArray& body, Answer* answer) {
-                QVariant normalised;
-                if (!AnswerReader::read(body, &normalised))
-                    return false;
-                *answer = normalised.toMap();
-                return true;
-            },
-            std::move(block));
+    request(
+        url, parmes,
+        [](const QByteArray& body, Answer* answer) {
+            QVariant normalised;
+            if (!AnswerReader::read(body, &normalised))
+                return false;
+            *answer = normalised.toMap();
+            return true;
+        },
+        std::move(block));
 }
 
 void DataService::request(const QString& url, const Params& parmes, BodyReader read, Completion block) {
@@ -293,7 +298,8 @@ void DataService::request(const QString& url, const Params& parmes, BodyReader r
                  Answer answer;
                  if (t.failed || !read(t.body, &answer)) {
                      ActivityOverlay::dismiss();
-                     qCDebug(lcService).noquote() << "request failed:" << (t.failed ? t.error : QStringLiteral("not JSON"));
+                     qCDebug(lcService).noquote()
+                         << "request failed:" << (t.failed ? t.error : QStringLiteral("not JSON"));
                      if (block)
                          block(false, networkErrorAnswer());
                      return;
@@ -333,7 +339,8 @@ void DataService::requestLogin(const QString& name, const QString& passwd, std::
         }
         // A success without a session to hold is no login: its msg is a success text.
         const QVariant data = answer.value(QStringLiteral("data"));
-        if (data.typeId() != QMetaType::QVariantMap || data.toMap().value(QStringLiteral("pkCode")).toString().isEmpty()) {
+        if (data.typeId() != QMetaType::QVariantMap
+            || data.toMap().value(QStringLiteral("pkCode")).toString().isEmpty()) {
             qCWarning(lcService) << "login answered success without a session";
             if (block)
                 block(false, networkErrorAnswer());
@@ -348,21 +355,23 @@ void DataService::requestLogin(const QString& name, const QString& passwd, std::
 }
 
 void DataService::loginWithName(const QString& name, const QString& passwd, std::function<void(bool)> returnBlock) {
-    requestLogin(name, passwd, [] { return AppDelegate::shared()->isRecordPassword; },
-                 [name, returnBlock](bool ok, const Answer& answer) {
-                     if (ok) {
-                         if (returnBlock)
-                             returnBlock(true);
-                         return;
-                     }
-                     if (isDeviceBindingAnswer(answer)) {
-                         Q_EMIT AppDelegate::shared()->deviceBindingRequested(name, answer.value(QStringLiteral("msg")).toString());
-                         return;
-                     }
-                     alertMessage(answer.value(QStringLiteral("msg")));
-                     if (returnBlock)
-                         returnBlock(false);
-                 });
+    requestLogin(
+        name, passwd, [] { return AppDelegate::shared()->isRecordPassword; },
+        [name, returnBlock](bool ok, const Answer& answer) {
+            if (ok) {
+                if (returnBlock)
+                    returnBlock(true);
+                return;
+            }
+            if (isDeviceBindingAnswer(answer)) {
+                Q_EMIT AppDelegate::shared()->deviceBindingRequested(name,
+                                                                     answer.value(QStringLiteral("msg")).toString());
+                return;
+            }
+            alertMessage(answer.value(QStringLiteral("msg")));
+            if (returnBlock)
+                returnBlock(false);
+        });
 }
 
 // Ends the session on the server, forgets the unread count and the cached
@@ -390,8 +399,7 @@ void DataService::uploadFiles(const FileParts& files, const QString& url, Comple
     auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     auto addText = [multi](const QString& name, const QString& value) {
         QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
         part.setBody(value.toUtf8());
         multi->append(part);
     };
@@ -448,8 +456,8 @@ void DataService::getUserHeadImage(std::function<void(const QImage&)> block, boo
         return;
     }
     const QStringList triple = getPkCode();
-    const QString data = DataTOjsonString(QVariantMap{{QStringLiteral("memberId"), triple.value(2)},
-                                                      {QStringLiteral("type"), QStringLiteral("photo")}});
+    const QString data = DataTOjsonString(
+        QVariantMap{{QStringLiteral("memberId"), triple.value(2)}, {QStringLiteral("type"), QStringLiteral("photo")}});
     postForm(urlFor(DownloadPath),
              {{QStringLiteral("memberSysId"), triple.value(2)},
               {QStringLiteral("pkCode"), triple.value(0)},
@@ -477,7 +485,8 @@ void DataService::heartCheck() {
         if (!ok)
             return;
         AppDelegate* app = AppDelegate::shared();
-        const int n = integerValue(answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("unreadMsgCount")));
+        const int n =
+            integerValue(answer.value(QStringLiteral("data")).toMap().value(QStringLiteral("unreadMsgCount")));
         if (n > app->newMessageCount()) {
             app->session()->setUnreadCount(n);
             receiveMessageNotification();

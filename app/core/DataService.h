@@ -60,13 +60,13 @@ bool current(const QPointer<QObject>& owner, const QString& key, quint64 serial)
 // toasts, follow-up commands, the session's bookkeeping) and the owner's
 // part, which runs after it while the owner still wants the answer.
 template <class Owner, class... Rest>
-std::function<void(bool, const Answer&, Rest...)> ownedPart(
-    Asker<Owner> asker, std::function<void(Owner*, bool, const Answer&, Rest...)> block, Completion always) {
+std::function<void(bool, const Answer&, Rest...)>
+ownedPart(Asker<Owner> asker, std::function<void(Owner*, bool, const Answer&, Rest...)> block, Completion always) {
     static_assert(std::is_base_of_v<QObject, Owner>, "an owner is a QObject");
     QPointer<QObject> owner(asker.owner);
     const quint64 serial = RequestKeys::begin(asker.owner, asker.key);
-    return [owner, key = std::move(asker.key), serial, block = std::move(block), always = std::move(always)](
-               bool ok, const Answer& answer, Rest... rest) {
+    return [owner, key = std::move(asker.key), serial, block = std::move(block),
+            always = std::move(always)](bool ok, const Answer& answer, Rest... rest) {
         if (always)
             always(ok, answer);
         if (block && RequestKeys::current(owner, key, serial))
@@ -89,7 +89,7 @@ public:
     static constexpr const char* UploadPhotoPath = "app/file/upload_photo.json";
     static constexpr const char* DownloadPath = "app/file/download";
     static constexpr const char* ProtocolVersion = "1.0";
-    static QString urlFor(const char* path);   // base address + path
+    static QString urlFor(const char* path); // base address + path
 
     // A command to the service path: its number and its keys.
     static Command command(const char* cmd, Params keys = {});
@@ -116,12 +116,15 @@ public:
     template <class Record>
     static void requestList(const QString& url, const Params& parmes, ListCompletion<Record> block) {
         auto records = std::make_shared<std::vector<Record>>();
-        request(url, parmes,
-                [records](const QByteArray& body, Answer* head) { return AnswerReader::readList(body, head, records.get()); },
-                [records, block](bool ok, const Answer& head) {
-                    if (block)
-                        block(ok, head, std::move(*records));
-                });
+        request(
+            url, parmes,
+            [records](const QByteArray& body, Answer* head) {
+                return AnswerReader::readList(body, head, records.get());
+            },
+            [records, block](bool ok, const Answer& head) {
+                if (block)
+                    block(ok, head, std::move(*records));
+            });
     }
     // The same, for a built command.
     static void requestData(const Command& c, Completion block) { requestData(c.url, c.parmes, std::move(block)); }
@@ -136,13 +139,14 @@ public:
         requestData(c.url, c.parmes, Asker<Owner>{owner, {}}, std::move(block), std::move(always));
     }
     template <class Record, class Owner>
-    using OwnedListCompletion = std::function<void(Owner* self, bool ok, const Answer& head, std::vector<Record> records)>;
+    using OwnedListCompletion =
+        std::function<void(Owner* self, bool ok, const Answer& head, std::vector<Record> records)>;
     template <class Record, class Owner>
     static void requestList(const QString& url, const Params& parmes, Asker<Owner> asker,
                             std::type_identity_t<OwnedListCompletion<Record, Owner>> block, Completion always = {}) {
         requestList<Record>(url, parmes,
-                            ListCompletion<Record>(ownedPart<Owner, std::vector<Record>>(std::move(asker), std::move(block),
-                                                                                         std::move(always))));
+                            ListCompletion<Record>(ownedPart<Owner, std::vector<Record>>(
+                                std::move(asker), std::move(block), std::move(always))));
     }
     template <class Record, class Owner>
     static void requestList(const QString& url, const Params& parmes, Owner* owner,
@@ -164,14 +168,14 @@ public:
         requestList<Record>(c.url, c.parmes, Asker<Owner>{owner, {}}, std::move(block), std::move(always));
     }
     static QVariant filterNilOrNULL(const QJsonValue& value);
-    static QString DataTOjsonString(const QVariant& object);   // null text when not writable
+    static QString DataTOjsonString(const QVariant& object); // null text when not writable
     // Every integer from the server is read here: leading blanks, an optional
     // sign and digits (anything else counts as 0), clamped to the int range;
     // a text that reads as a number that is not finite counts as 0.
     static int integerValue(const QVariant& v);
 
     // Session.
-    static QStringList getPkCode();   // pkCode, memberId, memberSysId
+    static QStringList getPkCode(); // pkCode, memberId, memberSysId
     // What every successful login does: keep the answer's session and the
     // login name it was opened with, reset the session-expiry count and
     // refresh the cached head photo.
@@ -196,10 +200,11 @@ public:
     template <class Owner>
     static void loginWithName(const QString& name, const QString& passwd, Asker<Owner> asker,
                               std::type_identity_t<std::function<void(Owner* self, bool ok)>> returnBlock) {
-        auto part = ownedPart<Owner>(std::move(asker),
-                                     OwnedCompletion<Owner>([returnBlock = std::move(returnBlock)](
-                                                                Owner* self, bool ok, const Answer&) { returnBlock(self, ok); }),
-                                     {});
+        auto part = ownedPart<Owner>(
+            std::move(asker),
+            OwnedCompletion<Owner>(
+                [returnBlock = std::move(returnBlock)](Owner* self, bool ok, const Answer&) { returnBlock(self, ok); }),
+            {});
         loginWithName(name, passwd, [part = std::move(part)](bool ok) { part(ok, {}); });
     }
     template <class Owner>
@@ -217,12 +222,14 @@ public:
     template <class Owner>
     static void uploadFiles(const FileParts& files, const QString& url, Owner* owner,
                             std::type_identity_t<OwnedCompletion<Owner>> block, Completion always = {}) {
-        uploadFiles(files, url, Completion(ownedPart<Owner>(Asker<Owner>{owner, {}}, std::move(block), std::move(always))));
+        uploadFiles(files, url,
+                    Completion(ownedPart<Owner>(Asker<Owner>{owner, {}}, std::move(block), std::move(always))));
     }
     static void getUserHeadImage(std::function<void(const QImage&)> block, bool isCleanCache);
     // The same for an owner: the picture reaches it only while it lives.
     template <class Owner>
-    static void getUserHeadImage(Owner* owner, std::type_identity_t<std::function<void(Owner* self, const QImage&)>> block,
+    static void getUserHeadImage(Owner* owner,
+                                 std::type_identity_t<std::function<void(Owner* self, const QImage&)>> block,
                                  bool isCleanCache) {
         static_assert(std::is_base_of_v<QObject, Owner>, "an owner is a QObject");
         getUserHeadImage(
@@ -245,7 +252,7 @@ public:
     static void checkUpdateWithBlock(Completion block);
 
     // Toasts, speech, device, flags.
-    static void alertMessage(const QVariant& message);   // invalid/null = missing
+    static void alertMessage(const QVariant& message); // invalid/null = missing
     // The `always` parts most requests share: a failure's msg toasted (or
     // any answer's), also once the screen that asked has gone.
     static void toastFailure(bool ok, const Answer& answer);

@@ -70,8 +70,8 @@ void KVRMyBaseViewController::viewDidLoad() {
     m_naviBack->setGeometry(0, 20, 60, 44);
     m_naviBack->setImageInsets(QMargins(15, 11, 23, 11));
     connect(m_naviBack, &Button::clicked, this, [this] { backAction(); });
-    m_titleLabel = makeLabel(m_naviView, QRect(0, 20, m_naviView->width(), 44), m_titleLabStr, 20, Qt::white,
-                             Qt::AlignCenter);
+    m_titleLabel =
+        makeLabel(m_naviView, QRect(0, 20, m_naviView->width(), 44), m_titleLabStr, 20, Qt::white, Qt::AlignCenter);
     m_titleLabel->setObjectName(QStringLiteral("naviTitle"));
     m_titleLabel->setFont(systemFont(20, true));
     m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -13,10 +13,10 @@ class Session : public QObject {
     Q_OBJECT
 public:
     enum class State {
-        None,            // never logged in, or the server ended the session
+        None, // never logged in, or the server ended the session
         LoggedIn,
-        LoggedOut,       // the member logged out; the session's data stays, as the server may still name it
-        DeviceBinding,   // the empty session of the device-binding screen
+        LoggedOut,     // the member logged out; the session's data stays, as the server may still name it
+        DeviceBinding, // the empty session of the device-binding screen
     };
     Q_ENUM(State)
 
@@ -26,7 +26,7 @@ public:
     State state() const { return m_state; }
     // The login answer's data; an empty map for device binding; nullopt for none.
     const std::optional<QVariantMap>& data() const { return m_data; }
-    QString token() const;         // pkCode
+    QString token() const; // pkCode
     QString memberId() const;
     QString memberSysId() const;
     // As typed at the login: the session's own keys may name the member differently.

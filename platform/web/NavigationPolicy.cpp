@@ -15,8 +15,8 @@ bool isInlineContent(const QUrl& url) {
 
 bool NavigationPolicy::isWebAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
 }
 
 bool NavigationPolicy::sameOrigin(const QUrl& a, const QUrl& b) {
@@ -24,8 +24,8 @@ bool NavigationPolicy::sameOrigin(const QUrl& a, const QUrl& b) {
         return false;
     const QString scheme = a.scheme().toLower();
     const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
-    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(defaultPort) == b.port(defaultPort);
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(defaultPort) == b.port(defaultPort);
 }
 
 bool NavigationPolicy::takeClick(std::int64_t nowMs) {

@@ -120,9 +120,10 @@ protected:
         }
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (m->button() == Qt::LeftButton && m_pressed &&
-                (m->globalPosition().toPoint() - m_pressAt).manhattanLength() <
-                    QGuiApplication::styleHints()->startDragDistance() && m_page)
+            if (m->button() == Qt::LeftButton && m_pressed
+                && (m->globalPosition().toPoint() - m_pressAt).manhattanLength()
+                       < QGuiApplication::styleHints()->startDragDistance()
+                && m_page)
                 m_page->memberClicked();
             m_pressed = false;
             break;

@@ -118,8 +118,8 @@ QByteArray WebHelperLines::lineFor(const WebHelperMessage& m) {
         line = "load " + m.url.toEncoded();
         break;
     case Kind::Resize:
-        line = "resize " + QByteArray::number(std::clamp(m.size.width(), 0, MaxSide)) + ' ' +
-               QByteArray::number(std::clamp(m.size.height(), 0, MaxSide));
+        line = "resize " + QByteArray::number(std::clamp(m.size.width(), 0, MaxSide)) + ' '
+               + QByteArray::number(std::clamp(m.size.height(), 0, MaxSide));
         break;
     case Kind::Loaded:
         line = m.ok ? "loaded 1" : "loaded 0";

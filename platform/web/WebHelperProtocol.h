@@ -16,8 +16,8 @@ namespace kvr {
 struct WebHelperMessage {
     enum class Kind { Invalid, Load, Resize, Loaded, Open, Dropped };
     Kind kind = Kind::Invalid;
-    QUrl url;   // Load, Open, Dropped
-    QSize size; // Resize
+    QUrl url;        // Load, Open, Dropped
+    QSize size;      // Resize
     bool ok = false; // Loaded
 };
 

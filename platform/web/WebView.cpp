@@ -69,8 +69,9 @@ void WebView::prepareApplication() {
     // start (a Wayland session that ends up on X11), or, the other way, the engine refuses to
     // run in the client and the article says it cannot be opened.
     const QByteArray asked = qgetenv("QT_QPA_PLATFORM").split(';').first();
-    const bool x11 = asked.isEmpty() ? !(qgetenv("XDG_SESSION_TYPE") == "wayland" && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-                                     : asked.startsWith("xcb");
+    const bool x11 = asked.isEmpty()
+                         ? !(qgetenv("XDG_SESSION_TYPE") == "wayland" && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+                         : asked.startsWith("xcb");
     if (!x11)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
@@ -221,8 +222,8 @@ bool WebView::eventFilter(QObject* watched, QEvent* e) {
                 child->installEventFilter(this);
         if (e->type() == QEvent::ChildRemoved)
             QTimer::singleShot(0, this, &WebView::coverUnderOverlays);
-    } else if (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::Move ||
-               e->type() == QEvent::Resize) {
+    } else if (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::Move
+               || e->type() == QEvent::Resize) {
         QTimer::singleShot(0, this, &WebView::coverUnderOverlays);
     }
     return QWidget::eventFilter(watched, e);

@@ -35,12 +35,13 @@ namespace {
 KVRLoginViewController* loginRoot() {
     auto* nav = qobject_cast<NavigationController*>(window()->rootViewController());
     return nav && nav->viewControllers().size() == 1 ? qobject_cast<KVRLoginViewController*>(nav->topViewController())
-                                                      : nullptr;
+                                                     : nullptr;
 }
 
 class StartupTest : public ServiceTest {
 public:
-    static Reply version(const QString& v, const QString& url = QStringLiteral("https://dl.example.com/kvr/manifest.plist")) {
+    static Reply version(const QString& v,
+                         const QString& url = QStringLiteral("https://dl.example.com/kvr/manifest.plist")) {
         return Reply::ok(QJsonObject{{"apkVersion", v}, {"downloadUrl", url}});
     }
 
@@ -71,7 +72,9 @@ struct VersionCase {
     bool offersUpdate;
 };
 
-void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VersionTable : public StartupTest, public testing::WithParamInterface<VersionCase> {};
 
@@ -100,32 +103,31 @@ TEST_P(VersionTable, ChoosesTheRootOrOffersTheUpdate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, VersionTable,
-    testing::Values(
-        VersionCase{"ThirdPartOnly", "1.2.0", [] { return StartupTest::version("1.2.5"); }, false},
-        VersionCase{"MinorUp", "1.2.9", [] { return StartupTest::version("1.3"); }, true},
-        VersionCase{"MinorDown", "1.2", [] { return StartupTest::version("1.1"); }, true},
-        VersionCase{"MajorDiffers", "1.2.0", [] { return StartupTest::version("2.2.0"); }, true},
-        VersionCase{"EqualWithoutDots", "2", [] { return StartupTest::version("2"); }, false},
-        VersionCase{"MissingSecondPart", "2.0", [] { return StartupTest::version("2"); }, true},
-        // A success without a usable version is a failed check, not an update.
-        VersionCase{"MissingVersion", "1.0.0", [] { return Reply::ok(QJsonObject{}); }, false},
-        VersionCase{"EmptyVersion", "1.0.0", [] { return StartupTest::version(""); }, false},
-        VersionCase{"DataNotAnObject", "1.0.0", [] { return Reply::ok(QJsonValue("9.0")); }, false},
-        VersionCase{"TimedOut", "1.0.0",
-                    [] {
-                        Settings::setOverride(QString::fromLatin1(Settings::TimeoutSeconds), "0.3");
-                        return StartupTest::version("9.0").held("never");
-                    },
-                    false},
-        VersionCase{"FailureAnswer", "1.0.0", [] { return Reply::fail("服务器维护中"); }, false},
-        VersionCase{"NoAnswer", "1.0.0", [] { return Reply::status(500); }, false},
-        VersionCase{"SessionExpiry", "1.0.0", [] { return Reply::expired(); }, false}),
+    testing::Values(VersionCase{"ThirdPartOnly", "1.2.0", [] { return StartupTest::version("1.2.5"); }, false},
+                    VersionCase{"MinorUp", "1.2.9", [] { return StartupTest::version("1.3"); }, true},
+                    VersionCase{"MinorDown", "1.2", [] { return StartupTest::version("1.1"); }, true},
+                    VersionCase{"MajorDiffers", "1.2.0", [] { return StartupTest::version("2.2.0"); }, true},
+                    VersionCase{"EqualWithoutDots", "2", [] { return StartupTest::version("2"); }, false},
+                    VersionCase{"MissingSecondPart", "2.0", [] { return StartupTest::version("2"); }, true},
+                    // A success without a usable version is a failed check, not an update.
+                    VersionCase{"MissingVersion", "1.0.0", [] { return Reply::ok(QJsonObject{}); }, false},
+                    VersionCase{"EmptyVersion", "1.0.0", [] { return StartupTest::version(""); }, false},
+                    VersionCase{"DataNotAnObject", "1.0.0", [] { return Reply::ok(QJsonValue("9.0")); }, false},
+                    VersionCase{"TimedOut", "1.0.0",
+                                [] {
+                                    Settings::setOverride(QString::fromLatin1(Settings::TimeoutSeconds), "0.3");
+                                    return StartupTest::version("9.0").held("never");
+                                },
+                                false},
+                    VersionCase{"FailureAnswer", "1.0.0", [] { return Reply::fail("服务器维护中"); }, false},
+                    VersionCase{"NoAnswer", "1.0.0", [] { return Reply::status(500); }, false},
+                    VersionCase{"SessionExpiry", "1.0.0", [] { return Reply::expired(); }, false}),
     [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 // ---- the update offer ------------------------------------------------------
 
 constexpr int kOpenerMissing = -1;
-constexpr int kOpenerRunning = -2;   // still running after the grace
+constexpr int kOpenerRunning = -2; // still running after the grace
 
 struct OfferCase {
     const char* name;
@@ -134,12 +136,14 @@ struct OfferCase {
     int tag;
     const char* press;
     const char* downloadUrl;
-    const char* opened;   // "" = nothing handed over
-    int openerExit;       // or kOpenerMissing, kOpenerRunning
-    bool exits;           // else toasts and goes on as after a failed check
+    const char* opened; // "" = nothing handed over
+    int openerExit;     // or kOpenerMissing, kOpenerRunning
+    bool exits;         // else toasts and goes on as after a failed check
 };
 
-void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OfferCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UpdateOffer : public StartupTest, public testing::WithParamInterface<OfferCase> {};
 
@@ -195,31 +199,97 @@ TEST_P(UpdateOffer, EndsAfterATakenHandOverElseToastsAndGoesOn) {
 }
 
 const char* const kWifiManifest =
-    "itms-services://?action=download-manifest&url=https%3A%2F%2Fdl.example.com%2Fkvr%2Fmanifest.plist%3Fv%3D9%26x%3Da%20b";
-const char* const kMobileManifest = "itms-services://?action=download-manifest&url=http%3A%2F%2Fdl.example.com%2Fm.plist";
+    "itms-services://"
+    "?action=download-manifest&url=https%3A%2F%2Fdl.example.com%2Fkvr%2Fmanifest.plist%3Fv%3D9%26x%3Da%20b";
+const char* const kMobileManifest =
+    "itms-services://?action=download-manifest&url=http%3A%2F%2Fdl.example.com%2Fm.plist";
 
 INSTANTIATE_TEST_SUITE_P(
     Offers, UpdateOffer,
     testing::Values(
-        OfferCase{"WifiConfirms", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
-                  "https://dl.example.com/kvr/manifest.plist?v=9&x=a b", kWifiManifest, 0, true},
-        OfferCase{"MobileUpgrades", Reachability::Kind::Mobile, {"稍后升级", "升级"}, 200, "升级",
-                  "http://dl.example.com/m.plist", kMobileManifest, 0, true},
-        OfferCase{"MobileLater", Reachability::Kind::Mobile, {"稍后升级", "升级"}, 200, "稍后升级",
-                  "http://dl.example.com/m.plist", "", 0, true},
-        OfferCase{"UnknownNetworkAsksLikeMobile", Reachability::Kind::Unknown, {"稍后升级", "升级"}, 200, "升级",
-                  "http://dl.example.com/m.plist", kMobileManifest, 0, true},
-        OfferCase{"OpenerStillRunning", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
-                  "https://dl.example.com/kvr/manifest.plist?v=9&x=a b", kWifiManifest, kOpenerRunning, true},
-        OfferCase{"NoHandler", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
-                  "https://dl.example.com/kvr/manifest.plist?v=9&x=a b", kWifiManifest, 3, false},
-        OfferCase{"OpenerUsageError", Reachability::Kind::Mobile, {"稍后升级", "升级"}, 200, "升级",
-                  "http://dl.example.com/m.plist", kMobileManifest, 1, false},
-        OfferCase{"OpenerActionFailed", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
-                  "http://dl.example.com/m.plist", kMobileManifest, 4, false},
-        OfferCase{"OpenerMissing", Reachability::Kind::WiFi, {"确定"}, 100, "确定",
-                  "http://dl.example.com/m.plist", kMobileManifest, kOpenerMissing, false},
-        OfferCase{"NotAWebAddress", Reachability::Kind::WiFi, {"确定"}, 100, "确定", "file:///etc/passwd", "", 0, false},
+        OfferCase{"WifiConfirms",
+                  Reachability::Kind::WiFi,
+                  {"确定"},
+                  100,
+                  "确定",
+                  "https://dl.example.com/kvr/manifest.plist?v=9&x=a b",
+                  kWifiManifest,
+                  0,
+                  true},
+        OfferCase{"MobileUpgrades",
+                  Reachability::Kind::Mobile,
+                  {"稍后升级", "升级"},
+                  200,
+                  "升级",
+                  "http://dl.example.com/m.plist",
+                  kMobileManifest,
+                  0,
+                  true},
+        OfferCase{"MobileLater",
+                  Reachability::Kind::Mobile,
+                  {"稍后升级", "升级"},
+                  200,
+                  "稍后升级",
+                  "http://dl.example.com/m.plist",
+                  "",
+                  0,
+                  true},
+        OfferCase{"UnknownNetworkAsksLikeMobile",
+                  Reachability::Kind::Unknown,
+                  {"稍后升级", "升级"},
+                  200,
+                  "升级",
+                  "http://dl.example.com/m.plist",
+                  kMobileManifest,
+                  0,
+                  true},
+        OfferCase{"OpenerStillRunning",
+                  Reachability::Kind::WiFi,
+                  {"确定"},
+                  100,
+                  "确定",
+                  "https://dl.example.com/kvr/manifest.plist?v=9&x=a b",
+                  kWifiManifest,
+                  kOpenerRunning,
+                  true},
+        OfferCase{"NoHandler",
+                  Reachability::Kind::WiFi,
+                  {"确定"},
+                  100,
+                  "确定",
+                  "https://dl.example.com/kvr/manifest.plist?v=9&x=a b",
+                  kWifiManifest,
+                  3,
+                  false},
+        OfferCase{"OpenerUsageError",
+                  Reachability::Kind::Mobile,
+                  {"稍后升级", "升级"},
+                  200,
+                  "升级",
+                  "http://dl.example.com/m.plist",
+                  kMobileManifest,
+                  1,
+                  false},
+        OfferCase{"OpenerActionFailed",
+                  Reachability::Kind::WiFi,
+                  {"确定"},
+                  100,
+                  "确定",
+                  "http://dl.example.com/m.plist",
+                  kMobileManifest,
+                  4,
+                  false},
+        OfferCase{"OpenerMissing",
+                  Reachability::Kind::WiFi,
+                  {"确定"},
+                  100,
+                  "确定",
+                  "http://dl.example.com/m.plist",
+                  kMobileManifest,
+                  kOpenerMissing,
+                  false},
+        OfferCase{
+            "NotAWebAddress", Reachability::Kind::WiFi, {"确定"}, 100, "确定", "file:///etc/passwd", "", 0, false},
         OfferCase{"InjectedQuery", Reachability::Kind::WiFi, {"确定"}, 100, "确定", "x&action=evil", "", 0, false},
         OfferCase{"NoAddress", Reachability::Kind::WiFi, {"确定"}, 100, "确定", "", "", 0, false}),
     [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
@@ -260,7 +330,8 @@ TEST_F(StartupTest, AutomaticLoginWithARememberedLoginShowsTheTabShell) {
     fake.answerCmd("30001", version("1.2.0"));
     fake.answer("auth/login.json", Reply::ok(sampleSession()));
     start();
-    ASSERT_TRUE(waitUntil([] { return qobject_cast<KVRTabBarController*>(window()->rootViewController()) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([] { return qobject_cast<KVRTabBarController*>(window()->rootViewController()) != nullptr; }));
     const RecordedRequest login = fake.requestsTo("auth/login.json").first();
     EXPECT_EQ(login.json.value("loginID").toString(), "13912345678");
     EXPECT_EQ(login.json.value("password").toString(), "123456");
@@ -421,7 +492,8 @@ TEST_F(StartupTest, WalletLinksPostOnlyAPendingCheckoutsResultOtherHostsPostNoth
 // Libraries loaded only for a scan, a camera shot or a spoken prompt.
 const char* const kMediaLibraries[] = {"libQt6Multimedia.so", "libZXing.so"};
 // The software OpenGL driver (Qt Gui itself links only the small dispatch libraries).
-const char* const kOpenGlLibraries[] = {"libLLVM", "swrast_dri", "libgallium", "libGLX_mesa", "libEGL_mesa", "libglapi"};
+const char* const kOpenGlLibraries[] = {"libLLVM",     "swrast_dri",  "libgallium",
+                                        "libGLX_mesa", "libEGL_mesa", "libglapi"};
 
 QStringList mappedFiles(const QString& maps) {
     QFile f(maps);
@@ -545,8 +617,8 @@ TEST_F(LibrariesTest, TheClientProgramStartsWithoutTheMediaLibraries) {
 // the real client program, as a member starts it.
 TEST_F(LibrariesTest, TheClientOnAnXDisplayStartsWithoutOpenGl) {
     QProcess x;
-    x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                     QStringLiteral("tcp")});
+    x.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!x.waitForStarted())
         GTEST_SKIP() << "no Xvfb here";
     QByteArray number;

@@ -72,7 +72,8 @@ TEST_F(TabShellTest, BuildsFourTabsBehindTheCustomBar) {
         EXPECT_EQ(tab(i)->imageView()->isHighlighted(), i == 0);
         EXPECT_EQ(titleColor(i), i == 0 ? Colors::green() : QColor(116, 120, 124));
     }
-    EXPECT_EQ(qobject_cast<NavigationController*>(shell->viewControllers().at(0))->topViewController()->title(), "找车");
+    EXPECT_EQ(qobject_cast<NavigationController*>(shell->viewControllers().at(0))->topViewController()->title(),
+              "找车");
     EXPECT_EQ(shell->unRead()->parentWidget(), tab(3));
     EXPECT_EQ(shell->unRead()->geometry(), QRect(tab(3)->width() - 28, 5, 6, 6));
     EXPECT_FALSE(shell->unRead()->isVisibleTo(shell)) << "badge 0 at build";
@@ -135,7 +136,7 @@ TEST_F(TabShellTest, HeartbeatRaisesTheBadgeNotifiesAndShowsTheDotOnlyWhenTheCou
     for (int i = 0; i < beats.size(); ++i) {
         const Beat& b = beats[i];
         if (i > 0) {
-            app->session()->setUnreadCount(b.localBefore);   // the message list may have lowered it
+            app->session()->setUnreadCount(b.localBefore); // the message list may have lowered it
             Application::shared()->setApplicationIconBadgeNumber(b.localBefore);
             shell->showUnreadDot(false);
             nextBeat();
@@ -174,7 +175,8 @@ TEST_F(TabShellTest, CountsOutsideTheIntRangeNeitherWrapNorNotifyAgain) {
         const char* count;
         int after;
         int notes;
-    } beats[] = {{"4294967297", std::numeric_limits<int>::max(), 1}, {"4294967297", std::numeric_limits<int>::max(), 0},
+    } beats[] = {{"4294967297", std::numeric_limits<int>::max(), 1},
+                 {"4294967297", std::numeric_limits<int>::max(), 0},
                  {"-1", std::numeric_limits<int>::max(), 0}};
     for (const auto& b : beats)
         fake.queue("hb/heart.json", Reply::ok(QJsonObject{{"unreadMsgCount", b.count}}));

@@ -47,7 +47,8 @@ QRect shownRect(const QWidget* w) {
 QString misfit(const QString& text, const QFont& font, const QRect& box, bool wraps) {
     const QFontMetricsF fm(font);
     if (wraps) {
-        const QRectF need = fm.boundingRect(QRectF(0, 0, box.width(), 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+        const QRectF need =
+            fm.boundingRect(QRectF(0, 0, box.width(), 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
         if (need.height() > box.height() + 1)
             return QStringLiteral("needs %1 pt of height, has %2").arg(qCeil(need.height())).arg(box.height());
         return {};
@@ -66,7 +67,7 @@ bool similar(QRgb a, QRgb b, int tolerance = 40) {
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-}  // namespace
+} // namespace
 
 QString CensusFinding::toString() const {
     return QStringLiteral("%1 › %2 «%3»: %4").arg(screen, widget, text, problem);
@@ -140,7 +141,8 @@ void Census::checkTexts(const QString& screen, QList<CensusFinding>& out) const 
 void Census::checkPictures(const QString& screen, QList<CensusFinding>& out) {
     for (const QString& name : std::as_const(m_asked))
         if (!Images::exists(name))
-            out << CensusFinding{screen, QStringLiteral("Images::named"), name, QStringLiteral("no picture of that name")};
+            out << CensusFinding{screen, QStringLiteral("Images::named"), name,
+                                 QStringLiteral("no picture of that name")};
     m_asked.clear();
 }
 
@@ -198,7 +200,7 @@ void Census::checkLines(const QString& screen, QList<CensusFinding>& out) const 
             for (int x = 0; x < row->width(); ++x) {
                 const QRgb line = own.pixel(x, y);
                 if (similar(line, own.pixel(x, inward), 12))
-                    continue;  // background there, no line
+                    continue; // background there, no line
                 const QPoint at = origin + QPoint(x, y);
                 if (!shown.contains(at) || overlaid(row, at))
                     continue;
@@ -207,10 +209,11 @@ void Census::checkLines(const QString& screen, QList<CensusFinding>& out) const 
                     first = at;
             }
             if (total >= 8 && covered > total / 20)
-                out << CensusFinding{screen, coveredAt(first), nameOf(row) + QStringLiteral(" line"),
-                                     QStringLiteral("covers %1 of %2 points of the row's line").arg(covered).arg(total)};
+                out << CensusFinding{
+                    screen, coveredAt(first), nameOf(row) + QStringLiteral(" line"),
+                    QStringLiteral("covers %1 of %2 points of the row's line").arg(covered).arg(total)};
         }
     }
 }
 
-}  // namespace kvr::test
+} // namespace kvr::test

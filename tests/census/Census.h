@@ -13,10 +13,10 @@ class QWidget;
 namespace kvr::test {
 
 struct CensusFinding {
-    QString screen;   // class name of the screen
-    QString widget;   // object name (or class) of the widget at fault
-    QString text;     // the text, picture name or line concerned
-    QString problem;  // what is wrong
+    QString screen;  // class name of the screen
+    QString widget;  // object name (or class) of the widget at fault
+    QString text;    // the text, picture name or line concerned
+    QString problem; // what is wrong
 
     QString toString() const;
 };
@@ -45,4 +45,4 @@ private:
     QImage m_grab;
 };
 
-}  // namespace kvr::test
+} // namespace kvr::test

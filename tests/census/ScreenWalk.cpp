@@ -334,7 +334,7 @@ QList<WalkStop> makeStops() {
     };
 }
 
-}  // namespace
+} // namespace
 
 ScreenWalk::ScreenWalk(const QJsonObject& sample, QString account, QString password)
     : m_sample(sample), m_account(std::move(account)), m_password(std::move(password)) {}
@@ -458,7 +458,15 @@ QVariantMap ScreenWalk::record(const QString& list, int index) const {
     if (v.isArray())
         return v.toArray().at(index).toObject().toVariantMap();
     // The member's own lists.
-    return m_sample.value("members").toArray().at(0).toObject().value(list).toArray().at(index).toObject().toVariantMap();
+    return m_sample.value("members")
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(list)
+        .toArray()
+        .at(index)
+        .toObject()
+        .toVariantMap();
 }
 
 QJsonObject ScreenWalk::member() const {
@@ -482,4 +490,4 @@ void ScreenWalk::home() {
     processEvents(20);
 }
 
-}  // namespace kvr::test
+} // namespace kvr::test

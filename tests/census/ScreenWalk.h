@@ -13,15 +13,15 @@ namespace kvr {
 class NavigationController;
 class TabBarController;
 class ViewController;
-}  // namespace kvr
+} // namespace kvr
 
 namespace kvr::test {
 
 class ScreenWalk;
 
 struct WalkStop {
-    QString caption;  // what the picture shows, unique in the walk
-    QString screen;   // class name of the screen on top once the stop settled
+    QString caption; // what the picture shows, unique in the walk
+    QString screen;  // class name of the screen on top once the stop settled
     std::function<void(ScreenWalk&)> go;
     // A screen the stop passes on its way, still on the stack below.
     QString via = {};
@@ -64,4 +64,4 @@ private:
     TabBarController* m_shell = nullptr;
 };
 
-}  // namespace kvr::test
+} // namespace kvr::test

@@ -128,7 +128,8 @@ protected:
 #if defined(__SANITIZE_ADDRESS__)
         // The web engine's own code trips the sanitizer: the news page stop shows the
         // article's failure state instead, and every other screen is still checked.
-        Settings::setOverride(QString::fromLatin1(Settings::WebEngineModule), QStringLiteral("/nonexistent/kvr_webengine"));
+        Settings::setOverride(QString::fromLatin1(Settings::WebEngineModule),
+                              QStringLiteral("/nonexistent/kvr_webengine"));
 #endif
     }
 
@@ -150,9 +151,9 @@ TEST_F(CensusTest, EveryScreenShowsItsTextsWholeItsPicturesAndItsLines) {
     walk.run([&](const WalkStop& stop, ViewController* screen) {
         if (!screen) {
             ADD_FAILURE() << "the walk did not reach " << stop.screen.toStdString() << " at «"
-                          << stop.caption.toStdString() << "»; on top: "
-                          << (walk.top() ? walk.top()->metaObject()->className() : "nothing");
-            census.check(stop.screen);  // forgets the pictures asked meanwhile
+                          << stop.caption.toStdString()
+                          << "»; on top: " << (walk.top() ? walk.top()->metaObject()->className() : "nothing");
+            census.check(stop.screen); // forgets the pictures asked meanwhile
             return true;
         }
         ++reached;
@@ -161,7 +162,8 @@ TEST_F(CensusTest, EveryScreenShowsItsTextsWholeItsPicturesAndItsLines) {
             faults << f.toString();
         if (!faults.isEmpty())
             ADD_FAILURE() << "«" << stop.caption.toStdString() << "»\n  " << faults.join("\n  ").toStdString()
-                          << "\n  window: " << saveGrab(census.lastGrab(), stop.screen + "-" + stop.caption).toStdString();
+                          << "\n  window: "
+                          << saveGrab(census.lastGrab(), stop.screen + "-" + stop.caption).toStdString();
         return true;
     });
     EXPECT_EQ(reached, ScreenWalk::stops().size());
@@ -206,10 +208,10 @@ TEST(CensusCoverage, TheWalkShowsEveryScreenTheSourcesDeclare) {
     const QStringList walked = ScreenWalk::screens();
     for (const QString& cls : declared)
         if (!bases.contains(cls))
-            EXPECT_TRUE(walked.contains(cls)) << cls.toStdString()
-                                              << " is a screen the census and the gallery never show: add a stop";
+            EXPECT_TRUE(walked.contains(cls))
+                << cls.toStdString() << " is a screen the census and the gallery never show: add a stop";
     for (const QString& cls : walked)
-        if (cls != QLatin1String("DrivingGuidanceViewController"))  // the platform's own guidance screen
+        if (cls != QLatin1String("DrivingGuidanceViewController")) // the platform's own guidance screen
             EXPECT_TRUE(declared.contains(cls)) << cls.toStdString() << " is walked but declared nowhere";
 }
 
@@ -246,7 +248,7 @@ TEST_F(CensusTest, FindsATooNarrowLabelAWrongPictureNameAndACoveredLine) {
     struct Case {
         const char* widget;
         const char* text;
-        const char* problem;  // empty: no finding
+        const char* problem; // empty: no finding
     };
     const Case cases[] = {
         {"narrowCost", "1234.56 元", "amount or count cut"},
@@ -274,12 +276,12 @@ TEST(CensusKinds, MoneyAndCountsAreToldFromOtherTexts) {
     const struct {
         const char* text;
         bool amount;
-    } cases[] = {{"1234.56 元", true}, {"0 元", true},         {"999999999.99元", true}, {"31%", true},
-                 {"3个", true},        {"12条", true},         {"可用余额：5 元", true}, {"苏A·D3456", false},
+    } cases[] = {{"1234.56 元", true}, {"0 元", true},          {"999999999.99元", true}, {"31%", true},
+                 {"3个", true},        {"12条", true},          {"可用余额：5 元", true}, {"苏A·D3456", false},
                  {"导    航", false},  {"南京市鼓楼区", false}, {"还车成功", false}};
     for (const auto& c : cases)
         EXPECT_EQ(Census::isAmountOrCount(QString::fromUtf8(c.text)), c.amount) << c.text;
 }
 
-}  // namespace
-}  // namespace kvr::test
+} // namespace
+} // namespace kvr::test

@@ -77,12 +77,11 @@ TEST_F(Gallery, EveryScreenPictured) {
 
     QFile index(QDir(dir).filePath("index.html"));
     ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QString html = QStringLiteral(
-        "<!doctype html><meta charset=\"utf-8\"><title>kvr gallery</title>\n"
-        "<style>body{font-family:sans-serif;background:#eee}main{display:grid;"
-        "grid-template-columns:repeat(auto-fill,minmax(390px,1fr));gap:16px}"
-        "figure{margin:0;background:#fff;padding:6px}img{width:375px;border:1px solid #ccc}"
-        "figcaption{font-size:13px}code{color:#060}.missed{color:#c00}</style>\n<main>\n");
+    QString html = QStringLiteral("<!doctype html><meta charset=\"utf-8\"><title>kvr gallery</title>\n"
+                                  "<style>body{font-family:sans-serif;background:#eee}main{display:grid;"
+                                  "grid-template-columns:repeat(auto-fill,minmax(390px,1fr));gap:16px}"
+                                  "figure{margin:0;background:#fff;padding:6px}img{width:375px;border:1px solid #ccc}"
+                                  "figcaption{font-size:13px}code{color:#060}.missed{color:#c00}</style>\n<main>\n");
     for (const Shot& s : shots)
         html += QStringLiteral("<figure><a href=\"%1\"><img src=\"%1\" alt=\"%2\"></a><figcaption>%3 %2 "
                                "<code>%4</code>%5</figcaption></figure>\n")
@@ -92,5 +91,5 @@ TEST_F(Gallery, EveryScreenPictured) {
     index.write(html.toUtf8());
 }
 
-}  // namespace
-}  // namespace kvr::test
+} // namespace
+} // namespace kvr::test

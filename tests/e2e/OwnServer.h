@@ -51,7 +51,8 @@ protected:
     void TearDown() override {
         if (HasFailure()) {
             std::lock_guard<std::mutex> lock(m_logMutex);
-            std::cerr << "kvr-server's log:\n" << m_log.join('\n').toStdString() << "\n"
+            std::cerr << "kvr-server's log:\n"
+                      << m_log.join('\n').toStdString() << "\n"
                       << "window: " << saveWindowPicture("e2e").toStdString() << "\n";
         }
         ServiceTest::TearDown();
@@ -101,7 +102,8 @@ protected:
 
     // The alert on top says `text`; the member taps `button`.
     void answerAlert(const QString& text, const QString& button = QStringLiteral("确定")) {
-        ASSERT_TRUE(waitUntil([] { return topAlert() != nullptr; }, kServerWaitMs)) << "no alert «" << text.toStdString() << "»";
+        ASSERT_TRUE(waitUntil([] { return topAlert() != nullptr; }, kServerWaitMs))
+            << "no alert «" << text.toStdString() << "»";
         EXPECT_EQ(topAlert()->message(), text);
         ASSERT_TRUE(pressAlertButton(button));
         processEvents(50);
@@ -164,4 +166,4 @@ private:
     QStringList m_log;
 };
 
-}  // namespace kvr::test
+} // namespace kvr::test

@@ -102,6 +102,7 @@ TEST_F(MessagesFlowTest, MessagesReadAndDeletedOnTheScreensAreReadAndGoneOnTheSe
     // What the list shows is what the server holds.
     EXPECT_EQ(list->listView()->numberOfRows(0), member()->messages.size());
     for (const QJsonValue& m : std::as_const(member()->messages))
-        EXPECT_TRUE(row(server::valueText(m.toObject().value("id")))) << "not listed: " << m.toObject().value("id").toString().toStdString();
+        EXPECT_TRUE(row(server::valueText(m.toObject().value("id"))))
+            << "not listed: " << m.toObject().value("id").toString().toStdString();
     EXPECT_EQ(badge(), member()->unreadMsgCount());
 }

@@ -66,7 +66,8 @@ TEST_F(OwnServerTest, ACarReservedOnItsPageIsHeldByTheServerUntilCancelledInMyRe
     ASSERT_TRUE(click(reserved->cancelBut()));
     ASSERT_TRUE(waitForToast("取消预约成功"));
     settle();
-    EXPECT_TRUE(withValue(member()->reservations, "vin", vin).isEmpty()) << "the server still holds " << id.toStdString();
+    EXPECT_TRUE(withValue(member()->reservations, "vin", vin).isEmpty())
+        << "the server still holds " << id.toStdString();
     EXPECT_EQ(member()->reservations.size(), held) << "the member's other reservations stay";
     EXPECT_EQ(carState(vin), "0") << "idle again in the fleet";
     EXPECT_FALSE(rowShowing(list->appointmentView(), 0, plate)) << "the row is gone";

@@ -67,7 +67,8 @@ TEST_F(OwnServerTest, AWalletTopUpPaidOnTheCheckoutPageCreditsTheServerAndTheScr
     EXPECT_TRUE(QString::fromUtf8(shown.body).contains("¥ 100.00"));
     QNetworkRequest post = testtools::formRequest(page.toString());
     post.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = nam.post(post, testtools::encodeForm({{"payInfo", payInfo}, {"returnUrl", returnUrl}, {"action", "pay"}}));
+    QNetworkReply* reply =
+        nam.post(post, testtools::encodeForm({{"payInfo", payInfo}, {"returnUrl", returnUrl}, {"action", "pay"}}));
     const QByteArray back = [&] {
         testtools::spinUntil([&] { return reply->isFinished(); }, kServerWaitMs);
         const QByteArray location = reply->rawHeader("Location");

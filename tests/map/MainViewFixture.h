@@ -116,9 +116,10 @@ public:
     void firstLoad(int cars = 10, int stations = 3) {
         fix();
         ASSERT_TRUE(waitUntil([&] {
-            return screen->carList().size() == cars && screen->stationList().size() == stations &&
-                   !ActivityOverlay::isVisible();
-        })) << "cars " << screen->carList().size() << " stations " << screen->stationList().size();
+            return screen->carList().size() == cars && screen->stationList().size() == stations
+                   && !ActivityOverlay::isVisible();
+        })) << "cars "
+            << screen->carList().size() << " stations " << screen->stationList().size();
     }
 
     // Waits until the command was sent n times in all and every answer so far was handled.
@@ -132,11 +133,15 @@ public:
     TableView* carTable() { return table("carListView"); }
     TableView* stationTable() { return table("stationListView"); }
     template <class Control>
-    Control* control(TableView* t) { return t->findChild<Control*>(); }
+    Control* control(TableView* t) {
+        return t->findChild<Control*>();
+    }
     QWidget* button(const char* name) { return byName<QWidget>(name, screen); }
 
     // The spinner covers the window while a request runs.
-    static void waitIdle() { ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); })); }
+    static void waitIdle() {
+        ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
+    }
     void tap(const char* name) {
         waitIdle();
         ASSERT_TRUE(click(button(name))) << name;

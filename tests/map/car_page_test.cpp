@@ -29,9 +29,9 @@ namespace {
 const QString kVin = "VIN-CAR-1";
 
 QJsonObject carJson(const QString& state = "0", const QString& plate = "苏A·D1234") {
-    return {{"vin", kVin},         {"state", state},         {"numberPlate", plate}, {"electricity", "86"},
-            {"mileage", "152.5"}, {"address", "鼓楼区中山路"}, {"areaId", "320106"},   {"baiduLat", "32.0617"},
-            {"baiduLng", "118.7798"}};
+    return {{"vin", kVin},         {"state", state},        {"numberPlate", plate},
+            {"electricity", "86"}, {"mileage", "152.5"},    {"address", "鼓楼区中山路"},
+            {"areaId", "320106"},  {"baiduLat", "32.0617"}, {"baiduLng", "118.7798"}};
 }
 
 QJsonObject comment(const QString& nick, const QString& value, const QString& txt) {
@@ -47,8 +47,12 @@ Reply renter(const QString& name, const QString& mobile) {
 }
 
 QJsonObject hold(const QString& id, const QString& type, const QString& vin) {
-    return {{"id", id}, {"type", type}, {"vin", vin}, {"startTime", "2026-12-17 10:00:00"},
-            {"endTime", "2026-12-17 10:30:00"}, {"currentTime", "2026-12-17 10:00:00"}};
+    return {{"id", id},
+            {"type", type},
+            {"vin", vin},
+            {"startTime", "2026-12-17 10:00:00"},
+            {"endTime", "2026-12-17 10:30:00"},
+            {"currentTime", "2026-12-17 10:00:00"}};
 }
 
 class CarPageTest : public ServiceTest {
@@ -113,7 +117,10 @@ protected:
 // ---- what the page shows ----------------------------------------------------------
 
 TEST_F(CarPageTest, OnlyAnIdleCarCanBeReservedOrRented) {
-    const struct { QString state; bool enabled; } cases[] = {
+    const struct {
+        QString state;
+        bool enabled;
+    } cases[] = {
         {"0", true}, {"1", false}, {"2", false}, {"3", false}, {"6", false}, {"", false}, {"00", false}, {"x", false},
     };
     for (const auto& c : cases) {
@@ -133,7 +140,7 @@ TEST_F(CarPageTest, TheStaffCardSeesTheRenterOthersAskForNone) {
     const struct {
         const char* name;
         QString cardType;
-        std::optional<Reply> answer;  // nullopt: 70006 is not asked
+        std::optional<Reply> answer;   // nullopt: 70006 is not asked
         QString shownName, shownPhone; // empty: hidden
     } cases[] = {
         {"staff card", "1", renter("陈立新", "18900001111"), "陈立新", "18900001111"},
@@ -175,13 +182,14 @@ TEST_F(CarPageTest, TheStartPeriodShowsItsFigureLargeAndOrange) {
         const char* name;
         Reply answer;
         QString text;
-        QString figure;  // empty: no range
+        QString figure; // empty: no range
     } cases[] = {
         {"minutes", Reply::ok(QJsonObject{{"pickUpTime", "15"}}), "   起步时间 15 分钟", "15"},
         {"empty", Reply::ok(QJsonObject{{"pickUpTime", ""}}), "   起步时间 0 分钟", "0"},
         {"missing", Reply::ok(QJsonObject{{"areaName", "鼓楼"}}), "   起步时间 0 分钟", "0"},
         {"data not an object", Reply::ok(QJsonValue("x")), "   起步时间 0 分钟", "0"},
-        {"markup stays text", Reply::ok(QJsonObject{{"pickUpTime", "<b>9</b>"}}), "   起步时间 <b>9</b> 分钟", "<b>9</b>"},
+        {"markup stays text", Reply::ok(QJsonObject{{"pickUpTime", "<b>9</b>"}}), "   起步时间 <b>9</b> 分钟",
+         "<b>9</b>"},
         {"failure", Reply::fail("区域不存在"), loading, ""},
         {"no answer", Reply::status(500), loading, ""},
     };
@@ -222,14 +230,16 @@ TEST_F(CarPageTest, ThePreviewShowsTheAverageAndTheFirstComment) {
         int rows;
         QString footer;
     } cases[] = {
-        {"half a star", comments("0.5", {comment("小澜", "1", "好")}), "0.5", Colors::secondaryText(), 0.1, 1, "更多评价"},
+        {"half a star", comments("0.5", {comment("小澜", "1", "好")}), "0.5", Colors::secondaryText(), 0.1, 1,
+         "更多评价"},
         {"three", comments("3", {comment("", "3", longTxt), comment("阿明", "3", "")}), "3.0", Colors::orange(), 0.6, 1,
          "更多评价"},
         {"none", comments("0", {}), "0.0", Colors::secondaryText(), 0, 0, "暂无评价"},
         {"over five", comments("7", {}), "7.0", Colors::orange(), 1, 0, "暂无评价"},
         {"negative", comments("-2", {}), "-2.0", Colors::secondaryText(), 0, 0, "暂无评价"},
         {"not a number", comments("高", {}), "0.0", Colors::secondaryText(), 0, 0, "暂无评价"},
-        {"non-object entries", comments("4", {"x", comment("小澜", "4", "")}), "4.0", Colors::orange(), 0.8, 1, "更多评价"},
+        {"non-object entries", comments("4", {"x", comment("小澜", "4", "")}), "4.0", Colors::orange(), 0.8, 1,
+         "更多评价"},
         {"empty data", Reply::ok(QJsonObject()), "0", Colors::secondaryText(), 0, 0, "暂无评价"},
         {"failure", Reply::fail("服务器错误"), "0", Colors::secondaryText(), 0, 0, "暂无评价"},
     };
@@ -280,7 +290,9 @@ TEST_F(CarPageTest, MoreCommentsOpensTheListOfThisCarAndNoCommentsOpensNothing) 
 }
 
 TEST_F(CarPageTest, CarFieldsShowAsSentWithThePlatesNoteCutOff) {
-    const struct { QString plate, shown; } cases[] = {
+    const struct {
+        QString plate, shown;
+    } cases[] = {
         {"苏A·D1234", "苏A·D1234"},
         {"苏A·D1234(备用)", "苏A·D1234"},
         {"苏A·D1234（试驾）", "苏A·D1234"},
@@ -348,7 +360,11 @@ TEST_F(CarPageTest, ReservingAsksSpeaksSendsAndThenOffersTheListOrGuidance) {
 }
 
 TEST_F(CarPageTest, AFailedReservationToastsAndLeavesTheButtonsAsTheyWere) {
-    const struct { const char* name; Reply answer; QString toast; } cases[] = {
+    const struct {
+        const char* name;
+        Reply answer;
+        QString toast;
+    } cases[] = {
         {"refused", Reply::fail("车辆已被预约"), "车辆已被预约"},
         {"success without id", Reply::ok(QJsonObject{{"id", ""}}, "预约失败"), "预约失败"},
         {"success without data", Reply::ok(QJsonValue::Null, "没有编号"), "没有编号"},
@@ -370,7 +386,10 @@ TEST_F(CarPageTest, AFailedReservationToastsAndLeavesTheButtonsAsTheyWere) {
 
 TEST_F(CarPageTest, RentingAtOnceOpensTheLockAndClosesBothButtons) {
     const QString done = "门锁已开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！";
-    const struct { const char* name; bool reservedFirst; } cases[] = {{"idle car", false}, {"after reserving", true}};
+    const struct {
+        const char* name;
+        bool reservedFirst;
+    } cases[] = {{"idle car", false}, {"after reserving", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         open();
@@ -430,11 +449,13 @@ TEST_F(CarPageTest, GuidanceHandsOnTheReservationJustMade) {
     const struct {
         const char* name;
         Reply answer;
-        std::optional<QString> chosen;  // nullopt: guidance not opened; "": opened without a record
+        std::optional<QString> chosen; // nullopt: guidance not opened; "": opened without a record
     } cases[] = {
-        {"the new id", Reply::ok(QJsonObject{{"list", QJsonArray{hold("77", "0", kVin), hold("78", "0", kVin)}}}), "77"},
+        {"the new id", Reply::ok(QJsonObject{{"list", QJsonArray{hold("77", "0", kVin), hold("78", "0", kVin)}}}),
+         "77"},
         {"same vin, last one",
-         Reply::ok(QJsonObject{{"list", QJsonArray{hold("5", "0", kVin), hold("6", "0", kVin), hold("7", "0", "OTHER")}}}),
+         Reply::ok(
+             QJsonObject{{"list", QJsonArray{hold("5", "0", kVin), hold("6", "0", kVin), hold("7", "0", "OTHER")}}}),
          "6"},
         {"piles only", Reply::ok(QJsonObject{{"list", QJsonArray{hold("77", "1", kVin), hold("9", "1", "")}}}), ""},
         {"type empty", Reply::ok(QJsonObject{{"list", QJsonArray{hold("77", "", kVin)}}}), ""},
@@ -471,7 +492,11 @@ TEST_F(CarPageTest, GuidanceHandsOnTheReservationJustMade) {
 // ---- the renter's phone, leaving ---------------------------------------------------
 
 TEST_F(CarPageTest, TheRentersPhoneGoesThroughTheTelephoneLink) {
-    const struct { QString mobile; bool asked; QStringList toasts; } cases[] = {
+    const struct {
+        QString mobile;
+        bool asked;
+        QStringList toasts;
+    } cases[] = {
         {"18900001111", true, {}},
         {"内线8001", false, {TelephoneLink::invalidNumberText()}},
     };

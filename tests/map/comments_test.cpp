@@ -23,7 +23,10 @@ namespace {
 
 QJsonObject comment(int i, const QString& nick, const QString& value, const QString& txt) {
     return {{"createDT", QString("2026-12-%1 09:00:00").arg(i % 28 + 1, 2, 10, QChar('0'))},
-            {"nickName", nick}, {"reViewValue", value}, {"reViewTxt", txt}, {"vin", "VIN23"}};
+            {"nickName", nick},
+            {"reViewValue", value},
+            {"reViewTxt", txt},
+            {"vin", "VIN23"}};
 }
 
 // 23 comments; every seventh without a nick name, every fifth without text.
@@ -96,7 +99,10 @@ TEST_F(CommentsTest, PagesOfTenUntilAnEmptyPageSaysNoMore) {
     EXPECT_EQ(first.json["paging"].toString(), "1");
     EXPECT_EQ(first.json["pageIndex"].toString(), "1");
     EXPECT_EQ(first.json["pageSize"].toString(), "10");
-    const struct { int rows; QString page; } steps[] = {{20, "2"}, {23, "3"}};
+    const struct {
+        int rows;
+        QString page;
+    } steps[] = {{20, "2"}, {23, "3"}};
     int n = 1;
     for (const auto& s : steps) {
         ASSERT_TRUE(loadMore(n)) << s.page.toStdString();
@@ -129,7 +135,10 @@ TEST_F(CommentsTest, PullDownAfterTwoLoadMoresShowsTheFirstTenAndStartsAgainAtPa
 TEST_F(CommentsTest, AFailedLoadMoreIsAskedForAgainWithTheSamePage) {
     open();
     ASSERT_TRUE(waitUntil([&] { return rows() == 10; }));
-    const struct { const char* name; Reply reply; } failures[] = {
+    const struct {
+        const char* name;
+        Reply reply;
+    } failures[] = {
         {"failure answer", Reply::fail("服务器错误")},
         {"transport failure", Reply::status(500)},
         {"data not an object", Reply::ok(QJsonValue("x"))},
@@ -174,7 +183,12 @@ TEST_F(CommentsTest, RowsShowNameScoreStarsAndTheirHeight) {
     open({comment(1, "", "4", ""), comment(2, "小澜", "0", longTxt), comment(3, "阿明", "4.5", "x"),
           comment(4, "阿明", "abc", "")});
     ASSERT_TRUE(waitUntil([&] { return rows() == 4; }));
-    const struct { int row; QString name; QColor score; qreal stars; } cases[] = {
+    const struct {
+        int row;
+        QString name;
+        QColor score;
+        qreal stars;
+    } cases[] = {
         {0, "匿名用户", Colors::orange(), 0.8},
         {1, "小澜", KVRCarCommentCell::lightGray(), 0},
         {2, "阿明", Colors::orange(), 0.9},
@@ -219,7 +233,10 @@ TEST_F(CommentsTest, AReusedRowKeepsNothingOfItsLastComment) {
 
 TEST(CommentRowHeight, PreviewMeasuresByWordsListByCharacters) {
     const QString latin = "supercalifragilistic expialidocious words here";
-    const struct { QString text; int width; } cases[] = {{"", 290}, {"好", 290}, {latin, 90}};
+    const struct {
+        QString text;
+        int width;
+    } cases[] = {{"", 290}, {"好", 290}, {latin, 90}};
     for (const auto& c : cases) {
         const int words = KVRCarCommentCell::rowHeight(c.text, c.width, KVRCarCommentCell::Wrap::Words);
         const int chars = KVRCarCommentCell::rowHeight(c.text, c.width, KVRCarCommentCell::Wrap::Characters);

@@ -114,9 +114,13 @@ TEST_F(FleetFeedTest, TheChainStopsOnceWithoutAFixOrAMemberRecordAndOnlyWhileLis
         std::function<void()> breakChain;
         QStringList toasts;
     } cases[] = {
-        {"no fix within the time", std::nullopt, [] { advance(FleetFeed::NoFixMs); },
+        {"no fix within the time",
+         std::nullopt,
+         [] { advance(FleetFeed::NoFixMs); },
          {"无法获取您的位置，请检查定位服务"}},
-        {"the source fails", std::nullopt, [] { LocationService::injectFailure("denied"); },
+        {"the source fails",
+         std::nullopt,
+         [] { LocationService::injectFailure("denied"); },
          {"无法获取您的位置，请检查定位服务"}},
         {"the member record fails", Reply::fail("会员不存在"), [] { fix(); }, {"会员不存在"}},
         {"no member record", Reply::ok(QJsonObject{{"member", "x"}}), [] {}, {}},

@@ -53,12 +53,22 @@ TEST_F(MainViewChainTest, FirstFixCentresTheMapThenLoadsTheMemberAndBothListsWit
     EXPECT_EQ(all[0].cmd, "10005") << "the member record comes before the lists";
     EXPECT_EQ(all[0].json, (QJsonObject{{"cmd", "10005"}, {"memberSysId", "S200"}}));
     const QJsonObject cars = fake.commands("40007").first().json;
-    EXPECT_EQ(cars, (QJsonObject{{"cmd", "40007"}, {"state", "0"}, {"paging", "1"}, {"pageIndex", "1"},
-                                 {"pageSize", "10"}, {"lng", "118.784568"}, {"lat", "32.066123"},
+    EXPECT_EQ(cars, (QJsonObject{{"cmd", "40007"},
+                                 {"state", "0"},
+                                 {"paging", "1"},
+                                 {"pageIndex", "1"},
+                                 {"pageSize", "10"},
+                                 {"lng", "118.784568"},
+                                 {"lat", "32.066123"},
                                  {"distance", "5000"}}));
     const QJsonObject stations = fake.commands("40010").first().json;
-    EXPECT_EQ(stations, (QJsonObject{{"cmd", "40010"}, {"paging", "1"}, {"pageIndex", "1"}, {"pageSize", "10"},
-                                     {"lng", "118.784568"}, {"lat", "32.066123"}, {"distance", "5000"}}));
+    EXPECT_EQ(stations, (QJsonObject{{"cmd", "40010"},
+                                     {"paging", "1"},
+                                     {"pageIndex", "1"},
+                                     {"pageSize", "10"},
+                                     {"lng", "118.784568"},
+                                     {"lat", "32.066123"},
+                                     {"distance", "5000"}}));
     EXPECT_EQ(screen->carList().size(), 10);
     EXPECT_EQ(screen->stationList().size(), 3);
     EXPECT_EQ(map()->markCount(), 13);
@@ -169,7 +179,7 @@ TEST_F(MainViewChainTest, TheMemberRecordAnswerDecidesWhetherListsLoad) {
 TEST_F(MainViewChainTest, EveryRefreshingControlEndsWhenTheChainEnds) {
     const struct {
         const char* what;
-        const char* cmd;  // the command that fails, if any
+        const char* cmd; // the command that fails, if any
         Reply reply;
         QString toast;
     } cases[] = {
@@ -441,12 +451,11 @@ TEST_F(MainViewPagingTest, APageOneAnswerWithoutAListClearsRowsAndMarks) {
 }
 
 TEST_F(MainViewPagingTest, ListElementsThatAreNotRecordsAreSkipped) {
-    fake.answerCmd("40007",
-                   Reply::json(QJsonObject{{"state", 1},
-                                           {"msg", ""},
-                                           {"data", QJsonObject{{"list", QJsonArray{"x", carJson("A"), 3,
-                                                                                  QJsonArray{carJson("N")},
-                                                                                  QJsonValue::Null, carJson("B")}}}}}));
+    fake.answerCmd("40007", Reply::json(QJsonObject{
+                                {"state", 1},
+                                {"msg", ""},
+                                {"data", QJsonObject{{"list", QJsonArray{"x", carJson("A"), 3, QJsonArray{carJson("N")},
+                                                                         QJsonValue::Null, carJson("B")}}}}}));
     fake.answerCmd("40010", listReply({stationJson("S"), "y", QJsonObject{{"idleNum", "1"}}}));
     build();
     fix();
@@ -459,7 +468,7 @@ TEST_F(MainViewPagingTest, ListElementsThatAreNotRecordsAreSkipped) {
 TEST_F(MainViewLifetimeTest, AnswersAndFixesAfterTheScreenIsDeletedTouchNothing) {
     const struct {
         const char* what;
-        const char* held;  // the command whose answer is held while the screen goes
+        const char* held; // the command whose answer is held while the screen goes
     } cases[] = {{"member record", "10005"}, {"car list", "40007"}, {"station list", "40010"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -505,7 +514,7 @@ TEST_F(MainViewLifetimeTest, TheStationRowSendsTheCarsAtThatStationRequest) {
         KVRStationModelPtr opened;
         bool fromList = false;
         QObject::connect(screen, &KVRMainViewController::stationPageOpened, screen,
-                [&](const KVRStationModelPtr& s, bool list) { opened = s, fromList = list; });
+                         [&](const KVRStationModelPtr& s, bool list) { opened = s, fromList = list; });
         flip();
         showStations();
         auto* row = stationTable()->cellForRow({0, 1});
@@ -516,8 +525,13 @@ TEST_F(MainViewLifetimeTest, TheStationRowSendsTheCarsAtThatStationRequest) {
         EXPECT_TRUE(fromList);
         settle("40007", 2);
         const QJsonObject sent = fake.commands("40007").last().json;
-        EXPECT_EQ(sent, (QJsonObject{{"cmd", "40007"}, {"state", "0"}, {"paging", "2"}, {"stationId", "S1-1"},
-                                     {"isInStation", "1"}, {"lng", "118.784000"}, {"lat", "32.066000"}}));
+        EXPECT_EQ(sent, (QJsonObject{{"cmd", "40007"},
+                                     {"state", "0"},
+                                     {"paging", "2"},
+                                     {"stationId", "S1-1"},
+                                     {"isInStation", "1"},
+                                     {"lng", "118.784000"},
+                                     {"lat", "32.066000"}}));
         ASSERT_TRUE(waitUntil([&] { return !screen->carInStationList().isEmpty(); }));
         QStringList vins;
         for (const auto& car : screen->carInStationList())

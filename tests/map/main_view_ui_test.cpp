@@ -129,9 +129,9 @@ TEST_F(MainViewMarksTest, RecordsWithoutAReadablePositionKeepTheirRowButGetNoMar
         c["baiduLng"] = lng;
         return c;
     };
-    fake.answerCmd("40007", listReply({at("OK", "32.07", "118.79"), at("TEXT", "北纬", "118.79"),
-                                       at("EMPTY", "", ""), at("ZERO", "0", "0"), at("RANGE", "95", "118.79"),
-                                       at("NAN", "nan", "inf"), QJsonObject{{"vin", "NONE"}, {"state", "0"}}}));
+    fake.answerCmd("40007", listReply({at("OK", "32.07", "118.79"), at("TEXT", "北纬", "118.79"), at("EMPTY", "", ""),
+                                       at("ZERO", "0", "0"), at("RANGE", "95", "118.79"), at("NAN", "nan", "inf"),
+                                       QJsonObject{{"vin", "NONE"}, {"state", "0"}}}));
     QJsonObject station = stationJson("BAD");
     station["lat"] = "x";
     fake.answerCmd("40010", listReply({station, stationJson("GOOD")}));
@@ -155,9 +155,10 @@ TEST_F(MainViewMarksTest, ATappedMarkOpensItsOwnRecordEveryTimeItComesIntoView) 
     waitIdle();
     QStringList opened;
     QObject::connect(screen, &KVRMainViewController::carPageOpened, screen,
-            [&](const KVRCarModelPtr& car) { opened << car->vin(); });
-    QObject::connect(screen, &KVRMainViewController::stationPageOpened, screen,
-            [&](const KVRStationModelPtr& s, bool fromList) { opened << s->I_D() + (fromList ? "+list" : ""); });
+                     [&](const KVRCarModelPtr& car) { opened << car->vin(); });
+    QObject::connect(
+        screen, &KVRMainViewController::stationPageOpened, screen,
+        [&](const KVRStationModelPtr& s, bool fromList) { opened << s->I_D() + (fromList ? "+list" : ""); });
     auto tapAt = [&](const GeoCoord& c) {
         // Just above the point: the label, and the picture when there is one.
         ASSERT_TRUE(click(map(), map()->pointForCoord(c).toPoint() + QPoint(0, -11)));
@@ -218,7 +219,7 @@ TEST_F(MainViewMenuTest, EveryClosingTriggerHidesTheMenu) {
     EXPECT_EQ(bubble->geometry(), QRect(375 - 111, 66, 100, 90));
     const struct {
         const char* what;
-        std::function<void(MainViewTest&)> before;  // with the menu still closed
+        std::function<void(MainViewTest&)> before; // with the menu still closed
         std::function<void(MainViewTest&)> close;
     } cases[] = {
         {"the + button again", [](MainViewTest&) {}, [](MainViewTest& t) { t.tap("addBut"); }},
@@ -376,7 +377,7 @@ TEST_F(MainViewListsTest, TheListsHideTheMapEntirelyBelowTheirLastRow) {
         if (stations)
             showStations();
         waitIdle();
-        processEvents(600);   // the flip and the pager settle
+        processEvents(600); // the flip and the pager settle
         QWidget* lists = byName<QWidget>("bgView", screen);
         const QRect area(lists->mapTo(window(), QPoint(0, 0)), lists->size());
         const QImage withMap = window()->grab(area).toImage();
@@ -397,7 +398,8 @@ TEST_F(MainViewListsTest, ACarRowTapOpensThatCar) {
     firstLoad();
     flip();
     KVRCarModelPtr opened;
-    QObject::connect(screen, &KVRMainViewController::carPageOpened, screen, [&](const KVRCarModelPtr& c) { opened = c; });
+    QObject::connect(screen, &KVRMainViewController::carPageOpened, screen,
+                     [&](const KVRCarModelPtr& c) { opened = c; });
     waitIdle();
     ASSERT_TRUE(click(carTable()->cellForRow({0, 2})));
     EXPECT_EQ(opened, screen->carList().at(2));

@@ -58,7 +58,9 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return screen->areaList().has_value(); }));
     }
     template <class T = QWidget>
-    T* part(const QString& name) { return byName<T>(name, screen); }
+    T* part(const QString& name) {
+        return byName<T>(name, screen);
+    }
     QLabel* result() { return part<QLabel>("jsjgLab"); }
     QString areaLabel(int page) { return part<QLabel>(QString("labArr%1").arg(page))->text(); }
     QStringList areaLabels() {
@@ -129,7 +131,7 @@ TEST_F(PriceTest, OpensOnCarReservationAndAnImmediateCalculationSendsThePlacehol
 
 TEST_F(PriceTest, TheStripSitsOnTheWhiteListViewWithItsTitlesBelowTheIndicatorAndEveryLineShows) {
     open();
-    processEvents(500);   // the indicator has glided to its tab
+    processEvents(500); // the indicator has glided to its tab
     QWidget* listView = part("listView");
     EXPECT_EQ(listView->height(), 72);
     EXPECT_LE(menu()->height(), 72);
@@ -172,7 +174,12 @@ TEST_F(PriceTest, TheStripSitsOnTheWhiteListViewWithItsTitlesBelowTheIndicatorAn
 TEST_F(PriceTest, EachTabSendsItsTypeWithTheMinutesTypedOnItsOwnPage) {
     fake.answerCmd("50009", fee("1"));
     open();
-    const struct { int tab; const char* typed; const char* type; const char* indicator; } cases[] = {
+    const struct {
+        int tab;
+        const char* typed;
+        const char* type;
+        const char* indicator;
+    } cases[] = {
         {3, "90", "4", "list_down4"},
         {0, "15", "1", "list_down1"},
         {2, "", "3", "list_down3"},
@@ -198,10 +205,14 @@ TEST_F(PriceTest, EachTabSendsItsTypeWithTheMinutesTypedOnItsOwnPage) {
 TEST_F(PriceTest, MinutesTakeOneToFiveDigitsWithoutALeadingZero) {
     fake.answerCmd("50009", fee("1"));
     open();
-    const struct { const char* keys; const char* field; const char* sent; } cases[] = {
-        {"90", "90", "90"},       {"0", "", "36"},          {"090", "90", "90"},
-        {"123456", "12345", "12345"}, {"-5", "5", "5"},    {"1.5", "15", "15"},
-        {"a1b2", "12", "12"},     {"", "", "36"},           {" 7", "7", "7"},
+    const struct {
+        const char* keys;
+        const char* field;
+        const char* sent;
+    } cases[] = {
+        {"90", "90", "90"},           {"0", "", "36"},  {"090", "90", "90"},
+        {"123456", "12345", "12345"}, {"-5", "5", "5"}, {"1.5", "15", "15"},
+        {"a1b2", "12", "12"},         {"", "", "36"},   {" 7", "7", "7"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.keys);
@@ -222,10 +233,12 @@ TEST_F(PriceTest, TheAreaShownIsAlwaysTheAreaSent) {
         {"the third area matches", fourAreas(), "320106", "鼓楼区", "320106"},
         {"no match: the first area", fourAreas(), "320199", "玄武区", "320102"},
         {"no area id: the first area", fourAreas(), "", "玄武区", "320102"},
-        {"two match: the last wins",
-         {area("1", "甲"), area("2", "乙"), area("1", "丙")}, "1", "丙", "1"},
+        {"two match: the last wins", {area("1", "甲"), area("2", "乙"), area("1", "丙")}, "1", "丙", "1"},
         {"entries that are not areas do not shift the pick",
-         {QJsonValue("x"), 7, area("1", "甲"), QJsonValue(), area("2", "乙")}, "2", "乙", "2"},
+         {QJsonValue("x"), 7, area("1", "甲"), QJsonValue(), area("2", "乙")},
+         "2",
+         "乙",
+         "2"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -285,7 +298,10 @@ TEST_F(PriceTest, TheAreaRowRaisesAndLowersThePickerAndTheBackgroundLowersIt) {
 }
 
 TEST_F(PriceTest, WithoutAreasTheButtonSendsNothingAndLowersThePicker) {
-    const struct { const char* name; Reply areas; } cases[] = {
+    const struct {
+        const char* name;
+        Reply areas;
+    } cases[] = {
         {"held", areaAnswer(fourAreas()).held("never")},
         {"failed", Reply::fail("区域查询失败")},
         {"empty", areaAnswer({})},
@@ -312,7 +328,12 @@ TEST_F(PriceTest, WithoutAreasTheButtonSendsNothingAndLowersThePicker) {
 
 TEST_F(PriceTest, AResultIsShownWithCentsAndEveryFailureAfterASuccessResetsIt) {
     open();
-    const struct { const char* name; Reply answer; const char* shown; const char* toast; } cases[] = {
+    const struct {
+        const char* name;
+        Reply answer;
+        const char* shown;
+        const char* toast;
+    } cases[] = {
         {"cents", fee("12.5"), "12.50 元", nullptr},
         {"whole", fee("90"), "90.00 元", nullptr},
         {"zero is a fee", fee("0"), "0.00 元", nullptr},
@@ -335,7 +356,8 @@ TEST_F(PriceTest, AResultIsShownWithCentsAndEveryFailureAfterASuccessResetsIt) {
         compute();
         ASSERT_TRUE(showsSoon(k.shown)) << result()->text().toStdString();
         if (k.toast)
-            EXPECT_TRUE(waitUntil([&] { return toasts() == QStringList{k.toast}; })) << toasts().join("|").toStdString();
+            EXPECT_TRUE(waitUntil([&] { return toasts() == QStringList{k.toast}; }))
+                << toasts().join("|").toStdString();
         else
             EXPECT_TRUE(toasts().isEmpty());
         EXPECT_EQ(minutes(1)->text(), "25") << "typed minutes stay";

@@ -28,8 +28,8 @@ QStringList vins(const QList<KVRCarModelPtr>& cars) {
 }
 
 TEST(CarListTest, OfflineCarsAreDroppedForCardTypesZeroEmptyAndMissing) {
-    const QVariantMap answer = answerWith(QVariantList{
-        car("A", "0"), car("B", "6"), car("C", "3"), car("D", "6"), car("E", "9")});
+    const QVariantMap answer =
+        answerWith(QVariantList{car("A", "0"), car("B", "6"), car("C", "3"), car("D", "6"), car("E", "9")});
     const KVRUserModel withoutCardType(QVariantMap{{"nickName", "新会员"}});
     const struct {
         const char* what;
@@ -109,16 +109,26 @@ TEST(CarListTest, RecordsReadFromTheBodyAreTheTreeReadersCars) {
 TEST(CarRecordTest, EveryServerKeyFillsItsPropertyAndOthersAreIgnored) {
     // The 21 server keys of a car, each with the getter that must show it.
     const std::pair<const char*, QString (KVRCarModel::*)() const> keys[] = {
-        {"areaId", &KVRCarModel::areaId}, {"cardNum", &KVRCarModel::cardNum},
-        {"electricity", &KVRCarModel::electricity}, {"gprsId", &KVRCarModel::gprsId},
-        {"img", &KVRCarModel::img}, {"mileage", &KVRCarModel::mileage},
-        {"numberPlate", &KVRCarModel::numberPlate}, {"numberPlateColor", &KVRCarModel::numberPlateColor},
-        {"pileId", &KVRCarModel::pileId}, {"registerDate", &KVRCarModel::registerDate},
-        {"remark", &KVRCarModel::remark}, {"terminalCode", &KVRCarModel::terminalCode},
-        {"vehicleGroupId", &KVRCarModel::vehicleGroupId}, {"vehicleModelsId", &KVRCarModel::vehicleModelsId},
-        {"vin", &KVRCarModel::vin}, {"baiduLat", &KVRCarModel::baiduLat},
-        {"baiduLng", &KVRCarModel::baiduLng}, {"address", &KVRCarModel::address},
-        {"distance", &KVRCarModel::distance}, {"reViewValue", &KVRCarModel::reViewValue},
+        {"areaId", &KVRCarModel::areaId},
+        {"cardNum", &KVRCarModel::cardNum},
+        {"electricity", &KVRCarModel::electricity},
+        {"gprsId", &KVRCarModel::gprsId},
+        {"img", &KVRCarModel::img},
+        {"mileage", &KVRCarModel::mileage},
+        {"numberPlate", &KVRCarModel::numberPlate},
+        {"numberPlateColor", &KVRCarModel::numberPlateColor},
+        {"pileId", &KVRCarModel::pileId},
+        {"registerDate", &KVRCarModel::registerDate},
+        {"remark", &KVRCarModel::remark},
+        {"terminalCode", &KVRCarModel::terminalCode},
+        {"vehicleGroupId", &KVRCarModel::vehicleGroupId},
+        {"vehicleModelsId", &KVRCarModel::vehicleModelsId},
+        {"vin", &KVRCarModel::vin},
+        {"baiduLat", &KVRCarModel::baiduLat},
+        {"baiduLng", &KVRCarModel::baiduLng},
+        {"address", &KVRCarModel::address},
+        {"distance", &KVRCarModel::distance},
+        {"reViewValue", &KVRCarModel::reViewValue},
         {"state", &KVRCarModel::state},
     };
     QVariantMap element;
@@ -155,8 +165,12 @@ TEST(StationRecordTest, IdAndNameLandInTheirOwnPropertiesOnly) {
     for (const QVariant& v : {probe.addressValue(), probe.areaIdValue(), probe.idleNumValue(), probe.remarkValue()})
         EXPECT_FALSE(v.isValid());
 
-    KVRStationModel full(QVariantMap{{"idleNum", "0"}, {"rentVehicleNum", "2"}, {"lat", "32.07"},
-                                     {"lng", "118.78"}, {"distance", "850"}, {"useNum", "1"}});
+    KVRStationModel full(QVariantMap{{"idleNum", "0"},
+                                     {"rentVehicleNum", "2"},
+                                     {"lat", "32.07"},
+                                     {"lng", "118.78"},
+                                     {"distance", "850"},
+                                     {"useNum", "1"}});
     EXPECT_EQ(full.idleNum(), "0");
     EXPECT_EQ(full.rentVehicleNum(), "2");
     EXPECT_EQ(full.lat(), "32.07");
@@ -195,4 +209,4 @@ TEST(CarStateTest, OneTableForTextsColoursAndMarks) {
     EXPECT_EQ(cars[0]->state(), "9");
 }
 
-}  // namespace
+} // namespace

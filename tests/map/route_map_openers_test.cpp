@@ -31,9 +31,14 @@ namespace {
 enum class Opener { PickUpRow, CarGuidance, StationRow, ReservedCarRow };
 
 QJsonObject reservation(const QString& lat, const QString& lng) {
-    return {{"id", "77"},          {"type", "0"},       {"vin", "VIN-1"},
-            {"numberPlate", "苏A·D1"}, {"lat", lat},       {"lng", lng},
-            {"startTime", "2026-12-17 10:00:00"}, {"endTime", "2026-12-17 10:30:00"},
+    return {{"id", "77"},
+            {"type", "0"},
+            {"vin", "VIN-1"},
+            {"numberPlate", "苏A·D1"},
+            {"lat", lat},
+            {"lng", lng},
+            {"startTime", "2026-12-17 10:00:00"},
+            {"endTime", "2026-12-17 10:30:00"},
             {"currentTime", "2026-12-17 10:10:00"}};
 }
 
@@ -60,9 +65,8 @@ protected:
         case Opener::PickUpRow:
         case Opener::CarGuidance: {
             auto* page = new KVRCarDetailsViewController;
-            page->setCarModel(std::make_shared<KVRCarModel>(
-                QVariantMap{{"vin", "VIN-1"}, {"state", "0"}, {"numberPlate", "苏A·D1"}, {"baiduLat", lat},
-                            {"baiduLng", lng}}));
+            page->setCarModel(std::make_shared<KVRCarModel>(QVariantMap{
+                {"vin", "VIN-1"}, {"state", "0"}, {"numberPlate", "苏A·D1"}, {"baiduLat", lat}, {"baiduLng", lng}}));
             nav->pushViewController(page, false);
             idle();
             from = page;
@@ -164,8 +168,8 @@ TEST_F(RouteMapOpenersTest, EachOpenerHandsOverItsModeDestinationAndReservation)
 TEST_F(RouteMapOpenersTest, ADestinationThatIsNoPositionIsRefusedWithAToast) {
     const struct {
         QString lat, lng;
-    } positions[] = {{"", "118.7798"}, {"32.0617", ""}, {"北纬32度", "118.7798"}, {"32.0617", "118.7798x"},
-                     {"132.5", "118.7798"}};
+    } positions[] = {
+        {"", "118.7798"}, {"32.0617", ""}, {"北纬32度", "118.7798"}, {"32.0617", "118.7798x"}, {"132.5", "118.7798"}};
     for (Opener opener : {Opener::PickUpRow, Opener::CarGuidance, Opener::StationRow, Opener::ReservedCarRow}) {
         for (const auto& p : positions) {
             SCOPED_TRACE(QString("opener %1 at %2,%3").arg(int(opener)).arg(p.lat, p.lng).toStdString());

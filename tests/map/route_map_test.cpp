@@ -266,7 +266,7 @@ TEST_F(RouteMapTest, LeavingSaysThanksAndNothingReachesTheScreenAfterwards) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         push(at(450, 0), c.guidance, false);
-        injectAt(0, 0);  // its search has not answered yet
+        injectAt(0, 0); // its search has not answered yet
         ASSERT_EQ(map->searchCount(), 1);
         spoken.clear();
         QPointer<MapView> mapView = map->mapView();

@@ -51,18 +51,23 @@ struct StationRows : TableViewDataSource {
     }
 };
 
-KVRCarModelPtr car(const QVariantMap& keys) { return std::make_shared<KVRCarModel>(keys); }
-KVRStationModelPtr station(const QVariantMap& keys) { return std::make_shared<KVRStationModel>(keys); }
+KVRCarModelPtr car(const QVariantMap& keys) {
+    return std::make_shared<KVRCarModel>(keys);
+}
+KVRStationModelPtr station(const QVariantMap& keys) {
+    return std::make_shared<KVRStationModel>(keys);
+}
 
-const QVariantMap fullCar{{"vin", "LVIN0001"},        {"numberPlate", "苏A12345(白)"},
-                          {"electricity", "86"},      {"mileage", "210"},
-                          {"address", "中山路18号"},  {"distance", "15500"},
-                          {"reViewValue", "4"},       {"state", "6"}};
-const QVariantMap fullStation{{"id", "7"},           {"name", "鼓楼充电站"},
-                              {"idleNum", "3"},      {"rentVehicleNum", "5"},
-                              {"address", "北京西路2号"}, {"distance", "1001"}};
+const QVariantMap fullCar{
+    {"vin", "LVIN0001"},       {"numberPlate", "苏A12345(白)"}, {"electricity", "86"}, {"mileage", "210"},
+    {"address", "中山路18号"}, {"distance", "15500"},           {"reViewValue", "4"},  {"state", "6"}};
+const QVariantMap fullStation{
+    {"id", "7"},         {"name", "鼓楼充电站"}, {"idleNum", "3"}, {"rentVehicleNum", "5"}, {"address", "北京西路2号"},
+    {"distance", "1001"}};
 
-QString text(QWidget* row, const char* name) { return byName<QLabel>(name, row)->text(); }
+QString text(QWidget* row, const char* name) {
+    return byName<QLabel>(name, row)->text();
+}
 
 class RowsTest : public testing::Test {
 protected:
@@ -98,10 +103,14 @@ TEST_F(RowsTest, PlateIsTheTextBeforeTheFirstBracket) {
     const struct {
         QString plate, shown;
     } cases[] = {
-        {"苏A12345(白)", "苏A12345"},       {"苏A12345（蓝牌）", "苏A12345"},
-        {"苏A12345", "苏A12345"},           {"苏A1（新(能源)）", "苏A1"},
-        {"苏A1(新（能源）)", "苏A1"},       {"(白)苏A1", ""},
-        {"", ""},                           {"<b>苏A1</b>", "<b>苏A1</b>"},
+        {"苏A12345(白)", "苏A12345"},
+        {"苏A12345（蓝牌）", "苏A12345"},
+        {"苏A12345", "苏A12345"},
+        {"苏A1（新(能源)）", "苏A1"},
+        {"苏A1(新（能源）)", "苏A1"},
+        {"(白)苏A1", ""},
+        {"", ""},
+        {"<b>苏A1</b>", "<b>苏A1</b>"},
     };
     for (const auto& c : cases) {
         KVRListTableViewCell* row = carRow({{"numberPlate", c.plate}});
@@ -114,7 +123,7 @@ TEST_F(RowsTest, ARangeThatIsMissingOrImpossibleShowsDashesNotALoneUnit) {
     const struct {
         QString mileage, shown;
     } cases[] = {
-        {"210", "可续航 210km"}, {"", "可续航 --km"},     {"NaN", "可续航 --km"},
+        {"210", "可续航 210km"}, {"", "可续航 --km"},      {"NaN", "可续航 --km"},
         {"inf", "可续航 --km"},  {"1e999", "可续航 --km"}, {"-Infinity", "可续航 --km"},
     };
     for (const auto& c : cases) {
@@ -131,9 +140,8 @@ TEST_F(RowsTest, DistanceInMetresUpTo1000ThenKilometresAndNothingForNoNumber) {
     const struct {
         QString distance, shown;
     } cases[] = {
-        {"1000", "1000m"}, {"0", "0m"},         {"999.5", "999.5m"}, {"1001", "1.0km"},
-        {"1234", "1.2km"}, {"15500", "15.5km"}, {"", ""},            {"abc", ""},
-        {"12abc", ""},     {"1e5", ""},         {"  ", ""},
+        {"1000", "1000m"}, {"0", "0m"}, {"999.5", "999.5m"}, {"1001", "1.0km"}, {"1234", "1.2km"}, {"15500", "15.5km"},
+        {"", ""},          {"abc", ""}, {"12abc", ""},       {"1e5", ""},       {"  ", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text(carRow({{"distance", c.distance}}), "distanceLabel"), c.shown)
@@ -179,7 +187,7 @@ TEST_F(RowsTest, StarsFillReviewValueOverFiveClampedAndNoneForNoNumber) {
 
 TEST_F(RowsTest, StateTextShowsForCardTypeOneOnly) {
     const struct {
-        QString cardType, state, shown;  // shown "" with visible: no text
+        QString cardType, state, shown; // shown "" with visible: no text
         bool visible;
         QColor color;
     } cases[] = {
@@ -208,11 +216,14 @@ TEST_F(RowsTest, StateTextShowsForCardTypeOneOnly) {
 TEST_F(RowsTest, StationShowsIdlePilesNameAndCars) {
     const QColor green(30, 170, 55), grey(232, 232, 232);
     const struct {
-        QVariant idleNum;  // invalid: the key is missing
+        QVariant idleNum; // invalid: the key is missing
         QString shown;
         QColor color;
     } cases[] = {
-        {"", "0个", grey}, {"0", "0个", grey}, {"3", "3个", green}, {QVariant(), "0个", grey},
+        {"", "0个", grey},
+        {"0", "0个", grey},
+        {"3", "3个", green},
+        {QVariant(), "0个", grey},
     };
     for (const auto& c : cases) {
         QVariantMap keys{{"name", "鼓楼充电站"}, {"rentVehicleNum", "5"}, {"address", "北京西路2号"}};
@@ -285,8 +296,8 @@ TEST_F(RowsTest, LayoutOfThe80PointRows) {
     ASSERT_EQ(row->geometry(), QRect(0, 0, 375, 80));
     const struct {
         const char* name;
-        QRect frame;  // in the row
-        int fontPx;   // 0: no text
+        QRect frame; // in the row
+        int fontPx;  // 0: no text
         QColor color;
     } carParts[] = {
         {"pictureView", {10, 10, 60, 60}, 0, {}},
@@ -359,13 +370,24 @@ TEST_F(RowsTest, LongTextsAreElidedAndFiguresKeepEveryDigit) {
         const char* socShown;
         const char* detailShown;
     } cases[] = {
-        {{{"numberPlate", "苏A·D3456彳亍很长的车牌说明"}, {"address", longText}, {"electricity", "100"},
-          {"mileage", "1000000000"}, {"distance", "999999999"}, {"state", "6"}},
-         false, "100%", "可续航 1000000000km"},
+        {{{"numberPlate", "苏A·D3456彳亍很长的车牌说明"},
+          {"address", longText},
+          {"electricity", "100"},
+          {"mileage", "1000000000"},
+          {"distance", "999999999"},
+          {"state", "6"}},
+         false,
+         "100%",
+         "可续航 1000000000km"},
         {{{"electricity", "-2147483648"}}, false, "-2147483648%", "可续航 --km"},
-        {{{"name", longText}, {"address", longText}, {"idleNum", "123456789"}, {"rentVehicleNum", "1000000000"},
+        {{{"name", longText},
+          {"address", longText},
+          {"idleNum", "123456789"},
+          {"rentVehicleNum", "1000000000"},
           {"distance", "123456789"}},
-         true, "123456789个", "可租车 1000000000 辆"},
+         true,
+         "123456789个",
+         "可租车 1000000000 辆"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.socShown);
@@ -413,4 +435,4 @@ TEST_F(RowsTest, TapOnAnyPartOfARowSelectsIt) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -102,13 +102,12 @@ TEST_F(SearchTest, KeysFollowTheCardTypeAndThePositionInAnyLocale) {
             EXPECT_EQ(car, expected);
             if (fixed) {
                 ASSERT_EQ(fake.commands("40010").size(), 1);
-                EXPECT_EQ(fake.commands("40010").first().json,
-                          (QJsonObject{{"cmd", "40010"},
-                                       {"paging", "2"},
-                                       {"lng", "118.784988"},
-                                       {"lat", "32.066123"},
-                                       {"distance", "5000"},
-                                       {"name", "苏A1"}}));
+                EXPECT_EQ(fake.commands("40010").first().json, (QJsonObject{{"cmd", "40010"},
+                                                                            {"paging", "2"},
+                                                                            {"lng", "118.784988"},
+                                                                            {"lat", "32.066123"},
+                                                                            {"distance", "5000"},
+                                                                            {"name", "苏A1"}}));
             } else {
                 EXPECT_TRUE(fake.commands("40010").isEmpty()) << "no station search without a position";
             }
@@ -119,14 +118,8 @@ TEST_F(SearchTest, KeysFollowTheCardTypeAndThePositionInAnyLocale) {
 
 TEST_F(SearchTest, TextsTravelByteExact) {
     open();
-    const QStringList texts = {"",
-                               "  ",
-                               "\"苏A\" 'B'",
-                               "a&b=c+d%20e",
-                               "back\\slash\\n",
-                               "全角ＡＢＣ１２３（白）",
-                               "苏A😀🚗",
-                               "<tag>?#x;"};
+    const QStringList texts = {
+        "", "  ", "\"苏A\" 'B'", "a&b=c+d%20e", "back\\slash\\n", "全角ＡＢＣ１２３（白）", "苏A😀🚗", "<tag>?#x;"};
     for (int i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(texts[i].toStdString());
         searchFor(texts[i]);
@@ -147,8 +140,7 @@ TEST_F(SearchTest, HeadersSayWhatEachSectionHolds) {
         Reply cars, stations;
         QString car, station;
     } cases[] = {
-        {"results in both", true, listReply({carJson("C1")}), listReply({stationJson("S1")}), "    车辆",
-         "    充电站"},
+        {"results in both", true, listReply({carJson("C1")}), listReply({stationJson("S1")}), "    车辆", "    充电站"},
         {"no results", true, listReply({}), Reply::ok(QJsonObject()), "    没有车辆结果", "    没有充电站结果"},
         {"no position", false, listReply({carJson("C1")}), listReply({stationJson("S1")}), "    车辆",
          "    位置未知，无法搜索充电站"},
@@ -170,7 +162,8 @@ TEST_F(SearchTest, HeadersSayWhatEachSectionHolds) {
         EXPECT_EQ(header(0), c.car);
         EXPECT_EQ(header(1), c.station);
         auto* carLabel = byName<QLabel>("headerLabel", byName<QWidget>("sectionHeader0", table()));
-        EXPECT_EQ(carLabel->palette().color(QPalette::WindowText), screen->carList().isEmpty() ? Colors::secondaryText() : Colors::primaryText());
+        EXPECT_EQ(carLabel->palette().color(QPalette::WindowText),
+                  screen->carList().isEmpty() ? Colors::secondaryText() : Colors::primaryText());
         EXPECT_EQ(carLabel->width(), table()->viewport()->width());
     }
 }
@@ -180,7 +173,9 @@ TEST_F(SearchTest, OnlyTheLatestSearchOfEachListCounts) {
     // search again while one list's answer is still on its way.
     for (const char* slow : {"40007", "40010"}) {
         for (const bool slowFails : {false, true}) {
-            SCOPED_TRACE(QString("%1's answer to A comes last and %2").arg(slow, slowFails ? "fails" : "succeeds").toStdString());
+            SCOPED_TRACE(QString("%1's answer to A comes last and %2")
+                             .arg(slow, slowFails ? "fails" : "succeeds")
+                             .toStdString());
             fake.clearRequests();
             clearToasts();
             open();
@@ -298,7 +293,7 @@ TEST_F(SearchTest, AnswersAfterThePopChangeNothingButFailuresAreStillToasted) {
         ASSERT_TRUE(waitForAnswers());
         processEvents(100);
         QStringList shown = toasts();
-        shown.sort();  // the two answers may come in either order
+        shown.sort(); // the two answers may come in either order
         EXPECT_EQ(shown, fails ? QStringList({"站点查询失败", "车辆查询失败"}) : QStringList());
     }
 }

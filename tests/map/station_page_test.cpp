@@ -36,8 +36,11 @@ QJsonArray idlePiles(int n) {
 }
 
 KVRStationModelPtr stationRecord(const QJsonValue& idleNum = "2") {
-    QVariantMap m{{"id", "101"}, {"name", "澜途大道中心充电站"}, {"address", "南京市鼓楼区澜途大道127号"},
-                  {"lat", "32.065961"}, {"lng", "118.784054"}};
+    QVariantMap m{{"id", "101"},
+                  {"name", "澜途大道中心充电站"},
+                  {"address", "南京市鼓楼区澜途大道127号"},
+                  {"lat", "32.065961"},
+                  {"lng", "118.784054"}};
     if (!idleNum.isUndefined())
         m.insert("idleNum", idleNum.toVariant());
     return std::make_shared<KVRStationModel>(m);
@@ -61,7 +64,9 @@ protected:
         processEvents();
     }
 
-    static void waitIdle() { ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); })); }
+    static void waitIdle() {
+        ASSERT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
+    }
     Button* button(const QString& name) { return byName<Button>(name, page); }
     void tap(QWidget* w) {
         waitIdle();
@@ -215,7 +220,7 @@ TEST_F(StationPageTest, OnlyAPileInStateExactlyZeroReserves) {
         QJsonValue state;
         bool idle;
     } cases[] = {
-        {"\"0\"", "0", true}, {"\"1\"", "1", false}, {"\"\"", "", false},
+        {"\"0\"", "0", true},    {"\"1\"", "1", false}, {"\"\"", "", false},
         {"\"00\"", "00", false}, {"number 0", 0, true}, {"no pileState", QJsonValue::Undefined, false},
     };
     for (const auto& c : cases) {

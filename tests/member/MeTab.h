@@ -19,22 +19,23 @@ namespace kvr::test {
 class MeTabTest : public ServiceTest {
 protected:
     static QJsonObject member(const QString& cardType = "0") {
-        return QJsonObject{{"nickName", "小澜"}, {"userName", "lantu01"}, {"memberSysId", "S200"},
-                           {"cardType", cardType}};
+        return QJsonObject{
+            {"nickName", "小澜"}, {"userName", "lantu01"}, {"memberSysId", "S200"}, {"cardType", cardType}};
     }
     // isRead nullptr: the key is absent.
     static QJsonObject message(const QString& id, const char* isRead, const QString& title = QString()) {
-        QJsonObject m{{"id", id}, {"title", title.isEmpty() ? "标题" + id : title}, {"content", "内容" + id},
-                      {"type", "1"}, {"createTime", "2026-12-16 18:42:10"}};
+        QJsonObject m{{"id", id},
+                      {"title", title.isEmpty() ? "标题" + id : title},
+                      {"content", "内容" + id},
+                      {"type", "1"},
+                      {"createTime", "2026-12-16 18:42:10"}};
         if (isRead)
             m.insert("isRead", isRead);
         return m;
     }
     static Answer listAnswer(const QJsonArray& items) { return Answer::ok(QJsonObject{{"list", items}}); }
     // Three messages: m1 unread, m2 read, m3 unread.
-    static QJsonArray threeMessages() {
-        return {message("m1", "1"), message("m2", "0"), message("m3", "1")};
-    }
+    static QJsonArray threeMessages() { return {message("m1", "1"), message("m2", "0"), message("m3", "1")}; }
 
     // Standing answers for the four loads.
     void answerLoads(const QJsonArray& messages = threeMessages()) {
@@ -116,4 +117,4 @@ protected:
     QPointer<KVRMySettingViewController> me;
 };
 
-}  // namespace kvr::test
+} // namespace kvr::test

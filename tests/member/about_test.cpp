@@ -84,4 +84,4 @@ TEST(AboutTest, TheProfileDragsLikeEveryList) {
         << "pulled past the top, it settles back";
 }
 
-}  // namespace
+} // namespace

@@ -20,9 +20,13 @@ const QString kLong = QString("还车时停车场道闸故障，车辆无法进�
 
 class AppealsTest : public MeTabTest {
 protected:
-    static QJsonObject appeal(const QString& sourceNum, const QJsonValue& isHandle, const QString& text = "车辆计费异常，请核实此单的费用") {
-        QJsonObject a{{"sourceNum", sourceNum}, {"createDT", "2026-12-15 10:00:00"}, {"reViewTxt", text},
-                      {"handleDT", "2026-12-16 10:00:00"}, {"handleReply", "已退还多收费用"}};
+    static QJsonObject appeal(const QString& sourceNum, const QJsonValue& isHandle,
+                              const QString& text = "车辆计费异常，请核实此单的费用") {
+        QJsonObject a{{"sourceNum", sourceNum},
+                      {"createDT", "2026-12-15 10:00:00"},
+                      {"reViewTxt", text},
+                      {"handleDT", "2026-12-16 10:00:00"},
+                      {"handleReply", "已退还多收费用"}};
         if (!isHandle.isUndefined())
             a.insert("isHandle", isHandle);
         return a;
@@ -83,7 +87,7 @@ TEST_F(AppealsTest, AnAppealNeedsFifteenUnitsAnEmojiCountingTwo) {
     ASSERT_TRUE(click(form->submitButton()));
     ASSERT_TRUE(waitForCommand("70004"));
     const QJsonObject sent = fake.commands("70004").first().json;
-    const QJsonObject expected{{"cmd", "70004"}, {"souceType", "2"}, {"reViewValue", "0"},
+    const QJsonObject expected{{"cmd", "70004"},       {"souceType", "2"}, {"reViewValue", "0"},
                                {"reViewTxt", fifteen}, {"souceNum", "R5"}, {"memberId", "M100"}};
     EXPECT_EQ(sent, expected);
     ASSERT_TRUE(waitUntil([&] { return !form; })) << "the form pops";
@@ -192,8 +196,8 @@ TEST_F(AppealsTest, IsHandleReadsOneWayInRowAndDetail) {
         QJsonValue isHandle;
         const char* shown;
         bool red;
-    } cases[] = {{"0", "未处理", true},  {"1", "已处理", false}, {"2", "已处理", false},
-                 {"", "未处理", true},   {"x", "未处理", true},  {QJsonValue(QJsonValue::Undefined), "未处理", true}};
+    } cases[] = {{"0", "未处理", true}, {"1", "已处理", false}, {"2", "已处理", false},
+                 {"", "未处理", true},  {"x", "未处理", true},  {QJsonValue(QJsonValue::Undefined), "未处理", true}};
     QJsonArray appeals;
     for (const Case& c : cases)
         appeals.append(appeal("R" + QString::number(appeals.size()), c.isHandle));
@@ -250,4 +254,4 @@ TEST_F(AppealsTest, TheDetailShowsServerTextsAsTypedAndAnEmptyReplyAsEmpty) {
     EXPECT_GT(byName<WrappedLabel>("handleReplyLabel", detail)->y(), content->geometry().bottom());
 }
 
-}  // namespace
+} // namespace

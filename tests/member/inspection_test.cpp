@@ -34,8 +34,11 @@ const QString kVin = QStringLiteral("LKVRS16E000001014");
 
 QJsonObject item(const QJsonValue& id, const QString& status, const QString& name = QString(),
                  const QString& time = QString(), const QString& mark = QString()) {
-    return QJsonObject{{"itemId", id}, {"itemStatus", status}, {"itemMark", mark},
-                       {"itemSubmitMemberName", name}, {"itemSubmitTime", time}};
+    return QJsonObject{{"itemId", id},
+                       {"itemStatus", status},
+                       {"itemMark", mark},
+                       {"itemSubmitMemberName", name},
+                       {"itemSubmitTime", time}};
 }
 Reply items(const QJsonArray& list) {
     return Reply::ok(QJsonObject{{"list", list}});
@@ -205,13 +208,13 @@ TEST_F(InspectionTest, RowsShowTheLastItemOfEachIdWithPlaceholdersForNoName) {
         const char* title;
         const char* who;
     } rows[] = {
-        {1, "车机系统升级项", "姓名  时间"},       // missing
-        {2, "车机APP项", "李检修  2026-12-11 14:30:00"},  // the later of two
-        {3, "车机3G网络项", "王检测  2026-12-13 09:00:00"},  // a numeric id
+        {1, "车机系统升级项", "姓名  时间"},                // missing
+        {2, "车机APP项", "李检修  2026-12-11 14:30:00"},    // the later of two
+        {3, "车机3G网络项", "王检测  2026-12-13 09:00:00"}, // a numeric id
         {4, "终端升级项", "姓名  时间"},
-        {5, "终端GPS定位项", "姓名  时间"},        // a time without a name
+        {5, "终端GPS定位项", "姓名  时间"}, // a time without a name
         {6, "黑名单同步项", "姓名  时间"},
-        {7, "出厂确认项", "姓名  时间"},           // "8" and "x" fill no row
+        {7, "出厂确认项", "姓名  时间"}, // "8" and "x" fill no row
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
@@ -233,9 +236,9 @@ TEST_F(InspectionTest, EachItemPageIsTitledAfterItsRowAndStartsFromItsRecord) {
         const char* mark;
         const char* status;
     } pages[] = {
-        {1, "车机系统升级项详情", "", ""},       {2, "车机APP升级项详情", "APP升级失败", "2"},
-        {3, "车机3G网络项详情", "", ""},         {4, "终端升级项详情", "终端已升级", "1"},
-        {5, "终端GPS定位项详情", "", ""},        {6, "黑名单同步详情", "", ""},
+        {1, "车机系统升级项详情", "", ""}, {2, "车机APP升级项详情", "APP升级失败", "2"},
+        {3, "车机3G网络项详情", "", ""},   {4, "终端升级项详情", "终端已升级", "1"},
+        {5, "终端GPS定位项详情", "", ""},  {6, "黑名单同步详情", "", ""},
         {7, "出厂项详情", "", ""},
     };
     for (const auto& p : pages) {
@@ -255,10 +258,10 @@ TEST_F(InspectionTest, EachItemPageIsTitledAfterItsRowAndStartsFromItsRecord) {
 
 TEST_F(InspectionTest, TheChoiceFollowsTheLastTapOrThePresetAndIsSent) {
     const struct {
-        const char* preset;   // nullptr: no record at all
+        const char* preset; // nullptr: no record at all
         QList<const char*> taps;
-        const char* shown;    // the button with "radio_checked" after the taps: "yes", "no" or ""
-        const char* sent;     // nullptr: the alert, nothing sent
+        const char* shown; // the button with "radio_checked" after the taps: "yes", "no" or ""
+        const char* sent;  // nullptr: the alert, nothing sent
     } cases[] = {
         {nullptr, {}, "", nullptr},
         {"", {}, "", nullptr},
@@ -490,7 +493,8 @@ TEST_F(InspectionTest, WithoutACameraAPictureIsReadThroughTheSameRule) {
     clearToasts();
     ASSERT_TRUE(click(byText("从图片识别", scanner)));
     ASSERT_TRUE(waitUntil([&] { return scanner->picker() != nullptr; }));
-    scanner->picker()->deliver({PhotoItem::libraryPicture(pictureWithCode(kVin, QSize(1200, 900), QPoint(200, 700), 300))});
+    scanner->picker()->deliver(
+        {PhotoItem::libraryPicture(pictureWithCode(kVin, QSize(1200, 900), QPoint(200, 700), 300))});
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<KVRValidateListViewController*>(nav->topViewController()); }));
     nav->popToRootViewController(false);
     processEvents(50);

@@ -46,8 +46,10 @@ TEST_F(MeTabTest, EveryAppearanceSendsTheFourLoadsWithExactKeys) {
         const char* cmd;
         const char* key;
         const char* value;
-    } loads[] = {{"10005", "memberSysId", "S200"}, {"70001", "memberId", "M100"},
-                 {"60001", "memberId", "M100"}, {"60004", "memberId", "M100"}};
+    } loads[] = {{"10005", "memberSysId", "S200"},
+                 {"70001", "memberId", "M100"},
+                 {"60001", "memberId", "M100"},
+                 {"60004", "memberId", "M100"}};
     for (const Load& l : loads) {
         SCOPED_TRACE(l.cmd);
         ASSERT_TRUE(waitForCommand(l.cmd));
@@ -77,7 +79,7 @@ TEST_F(MeTabTest, AnswersFillTheLabelsListsCountsAndDots) {
         const char* name;
         QJsonArray messages;
         bool dots;
-        bool dotBefore;   // what the heartbeat showed on the tab before
+        bool dotBefore; // what the heartbeat showed on the tab before
     };
     const QList<Case> cases = {
         {"one unread", {message("a", "1")}, true, false},
@@ -91,7 +93,7 @@ TEST_F(MeTabTest, AnswersFillTheLabelsListsCountsAndDots) {
         fake.answerCmd("70001", listAnswer(c.messages));
         // Two cars (one without `type`) and one pile; a non-object element is skipped.
         fake.answerCmd("60001", listAnswer({QJsonObject{{"id", "r1"}, {"type", "0"}}, QJsonObject{{"id", "r2"}},
-                                      QJsonObject{{"id", "p1"}, {"type", "1"}}, QJsonValue("junk")}));
+                                            QJsonObject{{"id", "p1"}, {"type", "1"}}, QJsonValue("junk")}));
         fake.answerCmd("60004", listAnswer({QJsonObject{{"rentNum", "R1"}}, QJsonObject{{"rentNum", "R2"}}}));
         if (!shell) {
             openMeTab();
@@ -121,8 +123,10 @@ TEST_F(MeTabTest, AnswersFillTheLabelsListsCountsAndDots) {
 TEST_F(MeTabTest, EachLoadFailingAloneMarksOnlyItsOwnCount) {
     struct Case {
         const char* cmd;
-        const char* label;   // the count that shows "加载失败"; none for the member record
-    } cases[] = {{"10005", nullptr}, {"70001", "myMessageCountLable"}, {"60001", "myOrderCountLable"},
+        const char* label; // the count that shows "加载失败"; none for the member record
+    } cases[] = {{"10005", nullptr},
+                 {"70001", "myMessageCountLable"},
+                 {"60001", "myOrderCountLable"},
                  {"60004", "myCarCountLable"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cmd);
@@ -219,7 +223,7 @@ TEST_F(MeTabTest, AvatarAndAccountBeforeTheMemberRecordOnlySayLoading) {
 TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
     fake.answerCmd("10005", Reply::ok(QJsonObject{{"member", member("1")}}));
     fake.answerCmd("70001", listAnswer(threeMessages()));
-    fake.answerCmd("60001", listAnswer({}));  // the reservation list loads its own
+    fake.answerCmd("60001", listAnswer({})); // the reservation list loads its own
     fake.answerCmd("60002", listAnswer({}));
     fake.answerCmd("60006", listAnswer({}));
     fake.answerCmd("20002", Reply::ok(QJsonObject{{"member", QJsonObject{{"amount", "1.00"}, {"deposit", "0"}}}}));
@@ -230,7 +234,7 @@ TEST_F(MeTabTest, PushesTheScreensWithTheirTitlesAndHandOvers) {
     struct Case {
         const char* what;
         std::function<QWidget*()> control;
-        const char* screenClass;   // nullptr: not built yet, nothing opens
+        const char* screenClass; // nullptr: not built yet, nothing opens
         const char* title;
     };
     const QList<Case> cases = {
@@ -285,10 +289,10 @@ TEST_F(MeTabTest, OpeningAndClosingScreensTwoHundredTimesLeavesNothingBehind) {
     fake.answerCmd("20010", listAnswer({}));
     openMeTab();
     const QList<std::function<QWidget*()>> openers = {
-        [&] { return menuRow(1, 0); },                            // 设置
-        [&] { return menuRow(1, 2); },                            // 关于
-        [&] { return menuRow(0, 3); },                            // 代金代时券
-        [&] { return byName<QWidget>("orderButton", me); },      // 我的预约, which counts
+        [&] { return menuRow(1, 0); },                      // 设置
+        [&] { return menuRow(1, 2); },                      // 关于
+        [&] { return menuRow(0, 3); },                      // 代金代时券
+        [&] { return byName<QWidget>("orderButton", me); }, // 我的预约, which counts
     };
     auto round = [&](int i) {
         ASSERT_TRUE(click(openers[i % openers.size()]()));
@@ -382,9 +386,8 @@ TEST_F(MeTabTest, ShareOffersTheTargetsInOrderAndCopiesEachOnesLink) {
 TEST_F(MeTabTest, TheMenuShowsItsRowsIconsAndTheOrangeLogout) {
     answerLoads();
     openMeTab();
-    const QList<QStringList> titles = {{"租车记录", "我的申诉", "我的账户", "代金代时券", "澜途达资讯"},
-                                       {"设置", " 分享APP", "关于"},
-                                       {"退出登录"}};
+    const QList<QStringList> titles = {
+        {"租车记录", "我的申诉", "我的账户", "代金代时券", "澜途达资讯"}, {"设置", " 分享APP", "关于"}, {"退出登录"}};
     for (int s = 0; s < titles.size(); ++s) {
         for (int r = 0; r < titles[s].size(); ++r) {
             SCOPED_TRACE(titles[s][r].toStdString());

@@ -44,11 +44,12 @@ TEST_F(MemberListsTest, ALoadFillsItsListAndReservationsSplitIntoCarsAndPiles) {
     fake.answerCmd("70001", listAnswer({message("m1", "1"), message("m2", "0")}));
     fake.answerCmd("60004", listAnswer({QJsonObject{{"rentNum", "R1"}}}));
     // The server's time is the hold's start: the pile has two minutes left.
-    fake.answerCmd("60001",
-                   listAnswer({QJsonObject{{"id", "c1"}, {"type", "0"}}, QJsonObject{{"id", "c2"}},
-                               QJsonObject{{"id", "p1"}, {"type", "1"}, {"currentTime", "2026-12-17 10:00:00"},
-                                           {"endTime", "2026-12-17 10:02:00"}},
-                               QJsonValue("junk")}));
+    fake.answerCmd("60001", listAnswer({QJsonObject{{"id", "c1"}, {"type", "0"}}, QJsonObject{{"id", "c2"}},
+                                        QJsonObject{{"id", "p1"},
+                                                    {"type", "1"},
+                                                    {"currentTime", "2026-12-17 10:00:00"},
+                                                    {"endTime", "2026-12-17 10:02:00"}},
+                                        QJsonValue("junk")}));
     QSignalSpy loaded(lists, &MemberLists::loaded);
     QStringList heard;
     for (List l : {List::Messages, List::Reservations, List::Rentals})

@@ -216,7 +216,7 @@ TEST_F(MessagesTest, OpeningAnUnreadMessageMarksItOnceAndItsDotFollowsTheRecord)
     EXPECT_EQ(fake.commands("70005").first().json["memberId"].toString(), "M100");
     heartbeatAnswers();
     returnToList();
-    ASSERT_TRUE(tapRow(0));   // a quick second opening while the mark is on its way
+    ASSERT_TRUE(tapRow(0)); // a quick second opening while the mark is on its way
     returnToList();
     processEvents(100);
     EXPECT_EQ(fake.commands("70005").size(), 1);
@@ -240,7 +240,7 @@ TEST_F(MessagesTest, AMessageDeletedWhileItsReadMarkIsOnItsWayLowersTheCountOnce
     fake.answerCmd("70002", Reply::ok());
     ASSERT_TRUE(tapRow(0));
     ASSERT_TRUE(waitForCommand("70005"));
-    heartbeatAnswers();  // its answer takes the overlay the held mark keeps
+    heartbeatAnswers(); // its answer takes the overlay the held mark keeps
     returnToList();
     const QPoint p = row(0)->mapTo(table(), QPoint(200, 34));
     ASSERT_TRUE(rightClick(table(), p));
@@ -308,7 +308,8 @@ TEST_F(MessagesTest, RowsShowServerTextAsTypedAndTheTimeToTheMinute) {
 }
 
 TEST_F(MessagesTest, RowsShowTheirPictureAndAtMostTwoLinesOfContent) {
-    const QString longText = QString("充电站将于本周六凌晨进行设备检修，期间暂停服务，给您带来不便敬请谅解。").repeated(4);
+    const QString longText =
+        QString("充电站将于本周六凌晨进行设备检修，期间暂停服务，给您带来不便敬请谅解。").repeated(4);
     const struct {
         QString content;
         bool cut;

@@ -33,12 +33,12 @@ namespace {
 class NewsTest : public MeTabTest {
 protected:
     QJsonObject item(int id, const QString& content = QString()) {
-        return QJsonObject{{"id", QString::number(id)},
-                           {"infoTitle", QStringLiteral("资讯%1").arg(id)},
-                           {"infoDT", QStringLiteral("2026-12-%1 09:30:00").arg(id, 2, 10, QLatin1Char('0'))},
-                           {"infoContent", content.isEmpty() ? QStringLiteral("%1news/%2.html").arg(fake.baseUrl()).arg(id)
-                                                              : content},
-                           {"infoType", "1"}};
+        return QJsonObject{
+            {"id", QString::number(id)},
+            {"infoTitle", QStringLiteral("资讯%1").arg(id)},
+            {"infoDT", QStringLiteral("2026-12-%1 09:30:00").arg(id, 2, 10, QLatin1Char('0'))},
+            {"infoContent", content.isEmpty() ? QStringLiteral("%1news/%2.html").arg(fake.baseUrl()).arg(id) : content},
+            {"infoType", "1"}};
     }
     KVRNewsViewController* openNews() {
         answerLoads();
@@ -81,7 +81,6 @@ protected:
                 std::fprintf(stderr, "%s\n", qPrintable(line));
         return {};
     }
-
 };
 
 TEST_F(NewsTest, TheListShowsTheFirstPageInTheServersOrderAndOpensAnItem) {
@@ -149,8 +148,9 @@ TEST_F(NewsTest, EmptyAndFailedAnswers) {
 }
 
 TEST_F(NewsTest, OnlyWebAddressesAreLoaded) {
-    const QStringList refused = {"file:///etc/passwd", "javascript:void(0)", "tarvelion://safepay/?resultStatus=9000",
-                                 "http://", "", "news/1.html"};
+    const QStringList refused = {
+        "file:///etc/passwd", "javascript:void(0)", "tarvelion://safepay/?resultStatus=9000", "http://", "",
+        "news/1.html"};
     QJsonArray items;
     for (int i = 0; i < refused.size(); ++i) {
         QJsonObject o = item(i + 1);
@@ -362,10 +362,13 @@ TEST_F(NewsTest, OnAnXDisplayThePageRunsInItsOwnProcessInsideTheWindow) {
     QSignalSpy loaded(web, &WebView::loadFinished);
     QSignalSpy dropped(web, &WebView::linkDropped);
     int blackFrames = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        blackFrames += showsBlack(web);
-        return !dropped.isEmpty();
-    }, 60000)) << "the page was never drawn";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            blackFrames += showsBlack(web);
+            return !dropped.isEmpty();
+        },
+        60000))
+        << "the page was never drawn";
     ASSERT_FALSE(loaded.isEmpty());
     EXPECT_TRUE(loaded.first().first().toBool());
     EXPECT_EQ(dropped.first().first().toUrl(), QUrl("https://example.org/drawn"));
@@ -398,7 +401,8 @@ TEST_F(NewsTest, OnAnXDisplayThePageRunsInItsOwnProcessInsideTheWindow) {
     ASSERT_TRUE(sina);
     // Near the top of the red round icon, clear of its white title.
     const QPoint centre = sina->mapToGlobal(QPoint(sina->width() / 2, 6));
-    const QColor seen = QGuiApplication::primaryScreen()->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage().pixelColor(0, 0);
+    const QColor seen =
+        QGuiApplication::primaryScreen()->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage().pixelColor(0, 0);
     EXPECT_GT(seen.red(), 150) << "the page covered the sheet: " << seen.name().toStdString();
     EXPECT_LT(seen.green(), 120) << "the page covered the sheet: " << seen.name().toStdString();
     ASSERT_TRUE(click(sina));
@@ -410,9 +414,9 @@ TEST_F(NewsTest, OnAnXDisplayThePageRunsInItsOwnProcessInsideTheWindow) {
     ASSERT_TRUE(LinkTaker::settle());
 
     back();
-    EXPECT_TRUE(waitUntil([&] {
-        return !running(helper) && std::none_of(engine.begin(), engine.end(), running);
-    }, 10000)) << "kvr-web and the engine's processes end with the page";
+    EXPECT_TRUE(
+        waitUntil([&] { return !running(helper) && std::none_of(engine.begin(), engine.end(), running); }, 10000))
+        << "kvr-web and the engine's processes end with the page";
     processEvents(1000);
     EXPECT_EQ(engineLibraries(), QStringList());
     const qint64 after = residentKb();
@@ -468,5 +472,4 @@ TEST_F(NewsTest, OnAnXDisplayAHelperThatFailsToastsAndTheClientGoesOn) {
     }
 }
 
-}  // namespace
-
+} // namespace

@@ -36,7 +36,9 @@ QJsonObject pointAt(const QString& name, double metres, const QString& phone = "
             {"lng", QString::number(kHere.lng, 'f', 10)}};
 }
 
-Reply points(const QJsonArray& list) { return Reply::ok(QJsonObject{{"list", list}}); }
+Reply points(const QJsonArray& list) {
+    return Reply::ok(QJsonObject{{"list", list}});
+}
 
 class ServicePhonesTest : public ServiceTest {
 protected:
@@ -68,8 +70,8 @@ protected:
     }
     static QString text(QWidget* row, const char* name) { return byName<QLabel>(name, row)->text(); }
     static bool distanceShown(QWidget* row) {
-        return byName<QLabel>("distance_Label", row)->isVisibleTo(row) &&
-               byName<QWidget>("positionView", row)->isVisibleTo(row);
+        return byName<QLabel>("distance_Label", row)->isVisibleTo(row)
+               && byName<QWidget>("positionView", row)->isVisibleTo(row);
     }
 
     QPointer<KVROneKeyPhoneViewController> screen;
@@ -83,8 +85,8 @@ TEST(ServicePhoneRow, DistanceTextsIgnoreTheLocale) {
         double metres;
         const char* text;
     } cases[] = {
-        {2456, "2.5 km"}, {1000, "1000 m"}, {999.6, "1000 m"}, {35.2, "35 m"},
-        {1000.1, "1.0 km"}, {0, "0 m"},     {15549, "15.5 km"},
+        {2456, "2.5 km"},   {1000, "1000 m"}, {999.6, "1000 m"},  {35.2, "35 m"},
+        {1000.1, "1.0 km"}, {0, "0 m"},       {15549, "15.5 km"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KVROneKeyPhoneTableViewCell::distanceText(c.metres), c.text) << c.metres;
@@ -102,8 +104,7 @@ TEST_F(ServicePhonesTest, RowsKeepTheAnswerOrderWithTheirNumbersAndDistances) {
         const char* number;
         const char* title;
         const char* distance;
-    } rows[] = {
-        {"1.", "鼓楼", "2.5 km"}, {"2.", "玄武", "35 m"}, {"3.", "秦淮", "1000 m"}, {"4.", "建邺", "1.0 km"}};
+    } rows[] = {{"1.", "鼓楼", "2.5 km"}, {"2.", "玄武", "35 m"}, {"3.", "秦淮", "1000 m"}, {"4.", "建邺", "1.0 km"}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(row(i));
@@ -147,7 +148,7 @@ TEST_F(ServicePhonesTest, ATapAsksBeforeTheCall) {
     const struct {
         const char* what;
         int row;
-        QString press;  // empty: no question expected
+        QString press; // empty: no question expected
         QStringList links, toasts;
     } cases[] = {
         {"cancelled", 0, "取消", {}, {}},

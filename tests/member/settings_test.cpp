@@ -28,7 +28,8 @@ namespace {
 
 const QString kAutoLogin = QLatin1String(UserDefaults::AutoLogin);
 
-Reply version(const QString& v, const QString& url = QStringLiteral("https://dl.example.com/kvr/manifest.plist?v=2&x=a b")) {
+Reply version(const QString& v,
+              const QString& url = QStringLiteral("https://dl.example.com/kvr/manifest.plist?v=2&x=a b")) {
     return Reply::ok(QJsonObject{{"apkVersion", v}, {"downloadUrl", url}});
 }
 
@@ -74,11 +75,8 @@ TEST_F(SettingsTest, RowsInOrderWithTheVersionAndTheInspectionRowOnlyForTheStaff
         std::optional<QString> cardType;
         bool inspection;
     } cases[] = {
-        {"staff", QStringLiteral("1"), true},
-        {"member", QStringLiteral("0"), false},
-        {"empty", QString(), false},
-        {"no record", std::nullopt, false},
-        {"other", QStringLiteral("2"), false},
+        {"staff", QStringLiteral("1"), true}, {"member", QStringLiteral("0"), false}, {"empty", QString(), false},
+        {"no record", std::nullopt, false},   {"other", QStringLiteral("2"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +191,7 @@ TEST(AppVersionTest, NewerIsNumericPartByPart) {
         const char* client;
         bool newer;
     } cases[] = {
-        {"1.0.0", "1.0.0", false}, {"1.0", "1.0.0", false}, {"1.0.0", "1.0", false}, {"1.0.1", "1.0.0", true},
+        {"1.0.0", "1.0.0", false}, {"1.0", "1.0.0", false},  {"1.0.0", "1.0", false}, {"1.0.1", "1.0.0", true},
         {"1.0.0.1", "1.0", true},  {"1.1", "1.0.9", true},   {"1.10", "1.9", true},   {"1.9", "1.10", false},
         {"0.9.9", "1.0.0", false}, {"2", "1.9.9", true},     {"01.0", "1.0", false},  {"1.0.x", "1.0.0", false},
         {"", "1.0.0", false},      {"1..0", "1.0.0", false}, {"-2", "1.0", false},    {"1.0.1 ", "1.0", true},
@@ -207,10 +205,12 @@ TEST(AppVersionTest, NewerIsNumericPartByPart) {
 struct CheckCase {
     const char* name;
     std::function<Reply()> answer;
-    const char* toast;   // nullptr: the update is offered
+    const char* toast; // nullptr: the update is offered
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UpdateCheck : public SettingsTest, public testing::WithParamInterface<CheckCase> {};
 
@@ -244,13 +244,17 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Older", [] { return version("0.0.1"); }, "已是最新版本"},
         CheckCase{"Newer", [] { return version(AppVersion::current() + ".1"); }, nullptr},
         CheckCase{"NewerMajor", [] { return version("999"); }, nullptr},
-        CheckCase{"MissingVersion", [] { return Reply::ok(QJsonObject{{"downloadUrl", "https://dl.example.com/m"}}); },
+        CheckCase{"MissingVersion",
+                  [] {
+                      return Reply::ok(QJsonObject{{"downloadUrl", "https://dl.example.com/m"}});
+                  },
                   "检查更新失败"},
         CheckCase{"NonNumericVersion", [] { return version("2.0-beta"); }, "检查更新失败"},
         CheckCase{"DataNotAnObject", [] { return Reply::ok(QJsonValue("9.0")); }, "检查更新失败"},
         CheckCase{"StateZero", [] { return Reply::fail("服务器维护中"); }, "服务器维护中"},
         CheckCase{"StateZeroWithoutMessage", [] { return Reply::raw(R"({"state":0})"); }, "检查更新失败"},
-        CheckCase{"StateTwo", [] { return Reply::raw(R"({"state":2,"msg":"暂无更新信息","data":{"apkVersion":"999"}})"); },
+        CheckCase{"StateTwo",
+                  [] { return Reply::raw(R"({"state":2,"msg":"暂无更新信息","data":{"apkVersion":"999"}})"); },
                   "暂无更新信息"},
         CheckCase{"NoAnswer", [] { return Reply::status(500); }, "网络错误"}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
@@ -266,9 +270,8 @@ TEST_F(SettingsTest, UpgradeHandsOverTheEncodedLinkAndExitsOnceTwoSecondsLater) 
     ASSERT_TRUE(pressAlertButton("升级"));
     ASSERT_TRUE(LinkTaker::settle());
     ASSERT_EQ(links.takenTexts().size(), 1);
-    EXPECT_EQ(links.takenTexts().first(),
-              "itms-services://?action=download-manifest&url="
-              "https%3A%2F%2Fdl.example.com%2Fkvr%2Fmanifest.plist%3Fv%3D2%26x%3Da%20b");
+    EXPECT_EQ(links.takenTexts().first(), "itms-services://?action=download-manifest&url="
+                                          "https%3A%2F%2Fdl.example.com%2Fkvr%2Fmanifest.plist%3Fv%3D2%26x%3Da%20b");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().at(1).toBool());
     EXPECT_EQ(window()->windowOpacity(), 1.0) << "the fade waits a second";
@@ -304,7 +307,7 @@ TEST_F(SettingsTest, AnOpenerStillRunningAfterTwoSecondsHasTakenTheLink) {
 TEST_F(SettingsTest, ARefusedOrUnusableLinkToastsAndTheApplicationStays) {
     const struct {
         const char* name;
-        int openerExit;   // -1: the opener is missing
+        int openerExit; // -1: the opener is missing
         const char* downloadUrl;
         const char* toast;
     } cases[] = {
@@ -352,4 +355,4 @@ TEST_F(SettingsTest, CancelLeavesEverythingAsItWas) {
     EXPECT_TRUE(toasts().isEmpty());
 }
 
-}  // namespace
+} // namespace

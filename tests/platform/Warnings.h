@@ -25,4 +25,4 @@ private:
     QtMessageHandler m_previous;
 };
 
-}  // namespace kvr::test
+} // namespace kvr::test

@@ -19,13 +19,10 @@ TEST(AttributedLabel, RangesColourAndSizeTheirOwnCharactersOnly) {
     const struct {
         const char* name;
         int start, length;
-        QString inRange;  // the characters drawn large and orange
+        QString inRange; // the characters drawn large and orange
     } cases[] = {
-        {"inside", 3, 2, "15"},
-        {"cut at the end", 6, 10, "分钟"},
-        {"before the start", -2, 3, "起"},
-        {"empty", 3, 0, ""},
-        {"past the end", 20, 2, ""},
+        {"inside", 3, 2, "15"}, {"cut at the end", 6, 10, "分钟"}, {"before the start", -2, 3, "起"},
+        {"empty", 3, 0, ""},    {"past the end", 20, 2, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

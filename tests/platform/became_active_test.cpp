@@ -35,7 +35,9 @@ struct ActiveCase {
     int fires;
 };
 
-void PrintTo(const ActiveCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ActiveCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class BecameActive : public testing::TestWithParam<ActiveCase> {};
 
@@ -50,79 +52,78 @@ TEST_P(BecameActive, FiresOnceForEachReturnOfTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BecameActive,
-    testing::Values(
-        ActiveCase{"focus away and back", [](Window* w) { ASSERT_TRUE(focusAwayAndBack(w)); }, 0},
-        ActiveCase{"focus away and back twice",
-                   [](Window* w) {
-                       ASSERT_TRUE(focusAwayAndBack(w));
-                       ASSERT_TRUE(focusAwayAndBack(w));
-                   },
-                   0},
-        ActiveCase{"minimised only", [](Window* w) { w->showMinimized(); }, 0},
-        ActiveCase{"restored from minimised",
-                   [](Window* w) {
-                       w->showMinimized();
-                       processEvents(50);
-                       w->showNormal();
-                   },
-                   1},
-        ActiveCase{"minimised twice, restored twice",
-                   [](Window* w) {
-                       w->showMinimized();
-                       w->showMinimized();
-                       processEvents(50);
-                       w->showNormal();
-                       processEvents(50);
-                       w->showNormal();
-                   },
-                   1},
-        ActiveCase{"hidden and shown",
-                   [](Window* w) {
-                       w->hide();
-                       processEvents(50);
-                       w->show();
-                   },
-                   1},
-        ActiveCase{"minimised, hidden, shown again",
-                   [](Window* w) {
-                       w->showMinimized();
-                       w->hide();
-                       processEvents(50);
-                       w->showNormal();
-                   },
-                   1},
-        ActiveCase{"two returns",
-                   [](Window* w) {
-                       w->hide();
-                       w->show();
-                       processEvents(50);
-                       w->showMinimized();
-                       processEvents(50);
-                       w->showNormal();
-                   },
-                   2},
-        ActiveCase{"session unlocked",
-                   [](Window*) {
-                       screenSaver("org.freedesktop.ScreenSaver", true);
-                       screenSaver("org.freedesktop.ScreenSaver", false);
-                   },
-                   1},
-        ActiveCase{"session unlocked, the other name",
-                   [](Window*) {
-                       screenSaver("org.gnome.ScreenSaver", true);
-                       screenSaver("org.gnome.ScreenSaver", false);
-                   },
-                   1},
-        ActiveCase{"screen saver off without having been on", [](Window*) { screenSaver("org.freedesktop.ScreenSaver", false); },
-                   0},
-        ActiveCase{"unlocked while minimised, then restored",
-                   [](Window* w) {
-                       w->showMinimized();
-                       screenSaver("org.freedesktop.ScreenSaver", true);
-                       screenSaver("org.freedesktop.ScreenSaver", false);
-                       w->showNormal();
-                   },
-                   1}));
+    testing::Values(ActiveCase{"focus away and back", [](Window* w) { ASSERT_TRUE(focusAwayAndBack(w)); }, 0},
+                    ActiveCase{"focus away and back twice",
+                               [](Window* w) {
+                                   ASSERT_TRUE(focusAwayAndBack(w));
+                                   ASSERT_TRUE(focusAwayAndBack(w));
+                               },
+                               0},
+                    ActiveCase{"minimised only", [](Window* w) { w->showMinimized(); }, 0},
+                    ActiveCase{"restored from minimised",
+                               [](Window* w) {
+                                   w->showMinimized();
+                                   processEvents(50);
+                                   w->showNormal();
+                               },
+                               1},
+                    ActiveCase{"minimised twice, restored twice",
+                               [](Window* w) {
+                                   w->showMinimized();
+                                   w->showMinimized();
+                                   processEvents(50);
+                                   w->showNormal();
+                                   processEvents(50);
+                                   w->showNormal();
+                               },
+                               1},
+                    ActiveCase{"hidden and shown",
+                               [](Window* w) {
+                                   w->hide();
+                                   processEvents(50);
+                                   w->show();
+                               },
+                               1},
+                    ActiveCase{"minimised, hidden, shown again",
+                               [](Window* w) {
+                                   w->showMinimized();
+                                   w->hide();
+                                   processEvents(50);
+                                   w->showNormal();
+                               },
+                               1},
+                    ActiveCase{"two returns",
+                               [](Window* w) {
+                                   w->hide();
+                                   w->show();
+                                   processEvents(50);
+                                   w->showMinimized();
+                                   processEvents(50);
+                                   w->showNormal();
+                               },
+                               2},
+                    ActiveCase{"session unlocked",
+                               [](Window*) {
+                                   screenSaver("org.freedesktop.ScreenSaver", true);
+                                   screenSaver("org.freedesktop.ScreenSaver", false);
+                               },
+                               1},
+                    ActiveCase{"session unlocked, the other name",
+                               [](Window*) {
+                                   screenSaver("org.gnome.ScreenSaver", true);
+                                   screenSaver("org.gnome.ScreenSaver", false);
+                               },
+                               1},
+                    ActiveCase{"screen saver off without having been on",
+                               [](Window*) { screenSaver("org.freedesktop.ScreenSaver", false); }, 0},
+                    ActiveCase{"unlocked while minimised, then restored",
+                               [](Window* w) {
+                                   w->showMinimized();
+                                   screenSaver("org.freedesktop.ScreenSaver", true);
+                                   screenSaver("org.freedesktop.ScreenSaver", false);
+                                   w->showNormal();
+                               },
+                               1}));
 
 TEST(BecameActiveWindow, FollowsOnlyTheKeyWindowAndNotItsFirstShowing) {
     QSignalSpy active(Application::shared(), &Application::didBecomeActive);

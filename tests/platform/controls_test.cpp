@@ -25,20 +25,19 @@ TEST(StarRatingTest, FractionIsClampedAndFillsFromTheLeft) {
     const struct {
         qreal given;
         qreal kept;
-        int filledStars;  // stars whose centre is filled
+        int filledStars; // stars whose centre is filled
     } cases[] = {
-        {0.8, 0.8, 4}, {0.0, 0.0, 0}, {-0.5, 0.0, 0}, {1.4, 1.0, 5}, {std::nan(""), 0.0, 0},
-        {0.09, 0.09, 0}, {1.0, 1.0, 5},
+        {0.8, 0.8, 4},          {0.0, 0.0, 0},   {-0.5, 0.0, 0}, {1.4, 1.0, 5},
+        {std::nan(""), 0.0, 0}, {0.09, 0.09, 0}, {1.0, 1.0, 5},
     };
     StarRatingView stars(window());
-    stars.setGeometry(10, 100, 80, 20);  // five 16-pt stars
+    stars.setGeometry(10, 100, 80, 20); // five 16-pt stars
     stars.show();
     for (const auto& c : cases) {
         stars.setFraction(c.given);
         EXPECT_DOUBLE_EQ(stars.fraction(), c.kept) << c.given;
         for (int i = 0; i < StarRatingView::StarCount; ++i)
-            EXPECT_EQ(isOrange(pixelAt(&stars, QPoint(i * 16 + 8, 11))), i < c.filledStars)
-                << c.given << " star " << i;
+            EXPECT_EQ(isOrange(pixelAt(&stars, QPoint(i * 16 + 8, 11))), i < c.filledStars) << c.given << " star " << i;
     }
 }
 
@@ -77,7 +76,7 @@ TEST_F(MenuPagerTest, TappedItemTurnsThePagerAndADragMarksItsItem) {
     EXPECT_EQ(pager->page(0)->geometry(), QRect(-375, 0, 375, 500));
 
     const struct {
-        int dragBy;  // to the right: back towards page 0
+        int dragBy; // to the right: back towards page 0
         int page;
     } drags[] = {{150, 1}, {200, 0}, {-100, 0}, {-190, 1}, {-300, 1}};
     for (const auto& d : drags) {
@@ -112,11 +111,11 @@ TEST_F(MenuPagerTest, DragsGoToTheScrollViewOfTheirDirection) {
     TableViewCell* cell = list->cellForRow({0, 3});
     ASSERT_NE(cell, nullptr);
 
-    drag(cell, QPoint(200, 30), QPoint(190, -170));  // mostly up: the list scrolls
+    drag(cell, QPoint(200, 30), QPoint(190, -170)); // mostly up: the list scrolls
     EXPECT_EQ(list->contentOffset(), QPoint(0, 200));
     EXPECT_EQ(pager->contentOffset(), QPoint(0, 0));
 
-    drag(list->cellForRow({0, 4}), QPoint(300, 30), QPoint(40, 50));  // mostly left: the page turns
+    drag(list->cellForRow({0, 4}), QPoint(300, 30), QPoint(40, 50)); // mostly left: the page turns
     EXPECT_EQ(list->contentOffset(), QPoint(0, 200));
     EXPECT_EQ(pager->currentPage(), 1);
     EXPECT_EQ(menu->selectedIndex(), 1);
@@ -152,4 +151,4 @@ TEST(TransitionTest, WithAnimationsOffEachCompletesBeforeReturning) {
     EXPECT_EQ(box.findChild<QWidget*>("FlipOverlay"), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -30,7 +30,7 @@ TEST(FittingTest, FiguresGrowAwayFromTheirAlignmentThenShrinkButNeverLoseADigit)
         QString text;
         Qt::Alignment align;
         int growTo;
-        QRect expected;   // empty: only that it fits within the room
+        QRect expected; // empty: only that it fits within the room
         bool shrinks;
     } cases[] = {
         {"8.00 元", Qt::AlignRight | Qt::AlignVCenter, 235, frame, false},
@@ -70,7 +70,7 @@ TEST(FittingTest, FiguresGrowAwayFromTheirAlignmentThenShrinkButNeverLoseADigit)
 TEST(FittingTest, TextsThatDoNotFitEndInAnEllipsisAndFollowTheWidth) {
     QWidget host;
     host.resize(375, 100);
-    host.show();   // resizes reach a shown label at once
+    host.show(); // resizes reach a shown label at once
     const QString address = "南京市鼓楼区中山北路二百八十三号华东饭店东侧地下停车场";
     QLabel* label = makeLabel(&host, QRect(10, 10, 120, 20), QString(), 13, Qt::black);
     label->show();

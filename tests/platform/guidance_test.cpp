@@ -120,14 +120,11 @@ TEST(GuidanceEngine, FixSequences) {
          2},
         {"off the route after walking part of it: only the re-plan prompt",
          eastThenNorth(),
-         {{{50, 0}, 0, {}, QStringLiteral("距离下个路口 50 米")},
-          {{50, 62}, 1000, {offRoute}, offRoute}},
+         {{{50, 0}, 0, {}, QStringLiteral("距离下个路口 50 米")}, {{50, 62}, 1000, {offRoute}, offRoute}},
          2},
         {"outside the corridor nothing is said or planned",
          eastThenNorth(),
-         {{{50, 200}, 0, {}, QString()},
-          {{50, 210}, 3000, {}, QString()},
-          {{-80, 0}, 6000, {}, QString()}},
+         {{{50, 200}, 0, {}, QString()}, {{50, 210}, 3000, {}, QString()}, {{-80, 0}, 6000, {}, QString()}},
          2},
         {"a long step then a shorter one: the new step starts from its own first point",
          longThenShort(),
@@ -174,7 +171,8 @@ TEST(GuidanceEngine, FirstFixStartsTheSearchAndANewRouteIsGuidedFromItsFirstStep
     EXPECT_FALSE(engine.replanning());
     EXPECT_EQ(engine.steps().size(), 2);
 
-    engine.setRoute({step({{50, 66}, {50, 0}}, QStringLiteral("向南-")), step({{50, 0}, {100, 0}}, QStringLiteral("左转"))});
+    engine.setRoute(
+        {step({{50, 66}, {50, 0}}, QStringLiteral("向南-")), step({{50, 0}, {100, 0}}, QStringLiteral("左转"))});
     EXPECT_FALSE(engine.replanning());
     u = engine.fix(at(50, 64), kStart.addSecs(7));
     EXPECT_EQ(u.prompts, QStringList{QStringLiteral("向南沿规划路线走")});

@@ -31,7 +31,7 @@ void replay(const QTemporaryDir& dir, const QByteArray& sentences) {
     f.close();
     Settings::setOverride(QStringLiteral("location/nmeaFile"), path);
 }
-}  // namespace
+} // namespace
 
 TEST(LocationServiceTest, FixedPositionAtEachStartThenEverySecond) {
     Settings::setOverride(QStringLiteral("location/fixed"), QStringLiteral(" 32.0701, 118.7802 "));
@@ -56,7 +56,7 @@ TEST(LocationServiceTest, FixedPositionAtEachStartThenEverySecond) {
 
     // Stopped: nothing more; started again: at once.
     a.stop();
-    advance(2500);  // restarted between two ticks
+    advance(2500); // restarted between two ticks
     EXPECT_EQ(fa.size(), 5);
     a.start();
     processEvents();
@@ -124,9 +124,9 @@ TEST(LocationServiceTest, UnusableSettingsLogOnceAndGiveNoFix) {
         const char* key;
         const char* value;
     };
-    for (const Case c : {Case{"location/fixed", "abc"}, Case{"location/fixed", "32.07"},
-                         Case{"location/fixed", "91,118.78"}, Case{"location/fixed", "32.07;118.78"},
-                         Case{"location/nmeaFile", "/nonexistent/walk.nmea"}}) {
+    for (const Case c :
+         {Case{"location/fixed", "abc"}, Case{"location/fixed", "32.07"}, Case{"location/fixed", "91,118.78"},
+          Case{"location/fixed", "32.07;118.78"}, Case{"location/nmeaFile", "/nonexistent/walk.nmea"}}) {
         Settings::clearOverrides();
         Settings::setOverride(QString::fromLatin1(c.key), QString::fromLatin1(c.value));
         Warnings warnings;
@@ -144,7 +144,7 @@ TEST(LocationServiceTest, UnusableSettingsLogOnceAndGiveNoFix) {
 
 TEST(LocationServiceTest, ScriptedFixesReachRunningListenersOnly) {
     LocationService::useScriptedFixes();
-    Settings::setOverride(QStringLiteral("location/fixed"), QStringLiteral("abc"));  // ignored when scripted
+    Settings::setOverride(QStringLiteral("location/fixed"), QStringLiteral("abc")); // ignored when scripted
     LocationService running, stopped;
     QSignalSpy fr(&running, &LocationService::fixed), fs(&stopped, &LocationService::fixed);
     QSignalSpy failed(&running, &LocationService::unavailable);

@@ -53,11 +53,11 @@ void expectNear(const GeoCoord& a, const GeoCoord& b, double eps, const char* wh
     EXPECT_NEAR(a.lng, b.lng, eps) << what;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Geo, ProjectionRoundTripsAndMeasures) {
-    for (const GeoCoord c : {kDistrict, GeoCoord{0, 0}, GeoCoord{-33.9, 18.4}, GeoCoord{60, -179.99},
-                             GeoCoord{84.9, 179.99}}) {
+    for (const GeoCoord c :
+         {kDistrict, GeoCoord{0, 0}, GeoCoord{-33.9, 18.4}, GeoCoord{60, -179.99}, GeoCoord{84.9, 179.99}}) {
         const MapPoint p = toMapPoint(c);
         EXPECT_TRUE(p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1);
         expectNear(toGeoCoord(p), c, 1e-9, "coord -> map point -> coord");
@@ -86,11 +86,19 @@ TEST(Geo, ServerTextsGiveAPositionOnlyWhenReadable) {
         const char* lng;
         bool readable;
     };
-    for (const Case c : std::initializer_list<Case>{
-             {"32.066", "118.784", true}, {" 32.066 ", "118.784", true}, {"-90", "180", true},
-             {"0", "0", true}, {"", "118.784", false}, {"32.066", "", false}, {"abc", "118.784", false},
-             {"32,066", "118,784", false}, {"nan", "118.784", false}, {"32.066", "inf", false},
-             {"90.5", "118.784", false}, {"32.066", "-180.01", false}, {"32.066x", "118.784", false}}) {
+    for (const Case c : std::initializer_list<Case>{{"32.066", "118.784", true},
+                                                    {" 32.066 ", "118.784", true},
+                                                    {"-90", "180", true},
+                                                    {"0", "0", true},
+                                                    {"", "118.784", false},
+                                                    {"32.066", "", false},
+                                                    {"abc", "118.784", false},
+                                                    {"32,066", "118,784", false},
+                                                    {"nan", "118.784", false},
+                                                    {"32.066", "inf", false},
+                                                    {"90.5", "118.784", false},
+                                                    {"32.066", "-180.01", false},
+                                                    {"32.066x", "118.784", false}}) {
         const auto got = parseGeoCoord(c.lat, c.lng);
         EXPECT_EQ(got.has_value(), c.readable) << c.lat << " / " << c.lng;
         if (got && c.readable)
@@ -189,7 +197,7 @@ TEST(MapViewMarks, TheTopmostMarkUnderATapWins) {
 
     struct Case {
         QPointF offset;
-        const char* expected;  // nullptr: a blank tap
+        const char* expected; // nullptr: a blank tap
     };
     const auto tapAll = [&](std::initializer_list<Case> cases) {
         for (const Case c : cases) {
@@ -205,10 +213,10 @@ TEST(MapViewMarks, TheTopmostMarkUnderATapWins) {
             EXPECT_EQ(selected.first().at(1).toString(), c.expected);
         }
     };
-    tapAll({{{0, 0}, "over"},       // both cover it: the later one is on top
-            {{-12, -18}, "under"},  // only the first
-            {{22, 28}, "over"},     // only the second
-            {{-20, 0}, nullptr},    // left of both
+    tapAll({{{0, 0}, "over"},      // both cover it: the later one is on top
+            {{-12, -18}, "under"}, // only the first
+            {{22, 28}, "over"},    // only the second
+            {{-20, 0}, nullptr},   // left of both
             {{30, 35}, nullptr}});
     EXPECT_EQ(selected.size(), 0);
     map->removeMark(over);
@@ -232,7 +240,7 @@ TEST(MapViewMarks, HitTestsAgreeWithEveryMarkChecked) {
         ids.append(map->addMark(c, i));
         places.append(c);
     }
-    map->grab();  // paints, as the screen would before a tap
+    map->grab(); // paints, as the screen would before a tap
     for (int t = 0; t < 400; ++t) {
         const QPointF pt(rng.bounded(375), rng.bounded(554));
         std::optional<MapView::MarkId> expected;
@@ -240,7 +248,7 @@ TEST(MapViewMarks, HitTestsAgreeWithEveryMarkChecked) {
             const QSizeF s(10 + int(ids[i] % 3) * 12, 14 + int(ids[i] % 5) * 6);
             const QPointF c = map->pointForCoord(places[i]);
             if (QRectF(c - QPointF(s.width() / 2, s.height() / 2), s).contains(pt))
-                expected = ids[i];  // later marks are on top
+                expected = ids[i]; // later marks are on top
         }
         EXPECT_EQ(map->markAt(pt), expected) << pt.x() << "," << pt.y();
     }
@@ -338,13 +346,29 @@ TEST(MapViewUser, ARepeatedFixPaintsNothingAndAChangePaintsOnlyAroundIt) {
     struct Step {
         const char* what;
         std::function<void()> act;
-        QRegion allowed;   // empty: nothing may be painted
+        QRegion allowed; // empty: nothing may be painted
     };
     const Step steps[] = {
-        {"the same fix later", [&] { LocationService::injectFix({here, std::nullopt, QDateTime::currentDateTimeUtc().addSecs(1)}); }, {}},
-        {"a turned heading", [&] { LocationService::injectFix({here, 90.0, {}}); }, dot},
-        {"the same heading again", [&] { LocationService::injectFix({here, 90.0, {}}); }, {}},
-        {"a step north", [&] { LocationService::injectFix({moved, 90.0, {}}); }, QRegion(dot) + movedDot},
+        {"the same fix later",
+         [&] {
+             LocationService::injectFix({here, std::nullopt, QDateTime::currentDateTimeUtc().addSecs(1)});
+         },
+         {}},
+        {"a turned heading",
+         [&] {
+             LocationService::injectFix({here, 90.0, {}});
+         },
+         dot},
+        {"the same heading again",
+         [&] {
+             LocationService::injectFix({here, 90.0, {}});
+         },
+         {}},
+        {"a step north",
+         [&] {
+             LocationService::injectFix({moved, 90.0, {}});
+         },
+         QRegion(dot) + movedDot},
         {"a mark out of view", [&] { map->addMark(farAway, {}); }, {}},
     };
     for (const Step& step : steps) {
@@ -383,7 +407,7 @@ TEST(MapViewUser, ARepeatedFixPaintsNothingAndAChangePaintsOnlyAroundIt) {
 
 TEST(MapViewOverlays, TexturedPolylineAndScaleBarAreDrawn) {
     auto map = shownMap();
-    map->setRoadFile(QString());  // a plain canvas, so only the overlay paints
+    map->setRoadFile(QString()); // a plain canvas, so only the overlay paints
     const QPointF a(50, 300), b(320, 300);
     const auto line = map->addPolyline({map->coordForPoint(a), map->coordForPoint(b)}, solid({8, 8}, Qt::cyan), 5);
     EXPECT_EQ(pixelAt(map.get(), {180, 300}), QColor(Qt::cyan));
@@ -405,7 +429,7 @@ TEST(StreetMap, ShippedStreetsAreNamedConnectedAndInTheDistrict) {
     ASSERT_LE(roads.size(), 60);
     QSet<QString> names;
     int oneway = 0;
-    QHash<QPair<double, double>, int> uses;  // how many streets pass each point
+    QHash<QPair<double, double>, int> uses; // how many streets pass each point
     for (const Road& r : roads) {
         EXPECT_FALSE(r.name.isEmpty());
         EXPECT_TRUE(r.name.front().script() == QChar::Script_Han) << qPrintable(r.name);
@@ -447,7 +471,7 @@ QByteArray tilePng(QColor c) {
 void useTilesFrom(const FakeService& fake) {
     Settings::setOverride(QStringLiteral("map/tileUrl"), fake.baseUrl() + "tile.png?z={z}&x={x}&y={y}");
 }
-}  // namespace
+} // namespace
 
 TEST(MapViewTiles, TilesComeFromTheServerThenFromTheDiskCache) {
     FakeService fake;
@@ -465,8 +489,7 @@ TEST(MapViewTiles, TilesComeFromTheServerThenFromTheDiskCache) {
         EXPECT_GE(fetched, 4) << "a 375 × 554 view spans several tiles";
         EXPECT_EQ(pixelAt(map.get(), {187, 277}), QColor(10, 200, 90));
     }
-    EXPECT_TRUE(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/kvr/tiles")
-                    .exists());
+    EXPECT_TRUE(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/kvr/tiles").exists());
     // A new map, as at the next start: every tile from the disk, none asked for.
     fake.clearScripts();
     const int asked = fake.count();
@@ -509,7 +532,7 @@ TEST(TileSource, DownloadsKeepToTheTimeOutTheSizeCapAndATilesSize) {
         {"a picture too large for a tile", png(picturePng({1025, 256}, Qt::red)), "60", 8 << 20, false},
         {"no picture", Answer::raw("<html>busy</html>", "text/html"), "60", 8 << 20, false},
     };
-    int x = 100;  // a tile of its own per case: nothing comes from the disk cache
+    int x = 100; // a tile of its own per case: nothing comes from the disk cache
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Settings::setOverride(QString::fromLatin1(Settings::TimeoutSeconds), c.timeoutSeconds);
@@ -543,7 +566,7 @@ TEST(MapViewTiles, ViewsShareOneSourceThatFetchesEachTileOnce) {
     useTilesFrom(fake);
     auto first = shownMap();
     auto second = shownMap();
-    second->move(0, 560);  // below the first: neither hides the other's paints
+    second->move(0, 560); // below the first: neither hides the other's paints
     // Both views want the same tiles before any has come.
     first->grab();
     second->grab();
@@ -570,7 +593,7 @@ TEST(MapViewTiles, ViewsShareOneSourceThatFetchesEachTileOnce) {
 
     // Tiles another view fetches elsewhere repaint nothing here.
     third.reset();
-    processEvents();  // the first view, uncovered, paints before the log starts
+    processEvents(); // the first view, uncovered, paints before the log starts
     second->setCenter({kDistrict.lat + 0.2, kDistrict.lng + 0.2}, false);
     PaintLog log(first.get());
     second->grab();
@@ -585,12 +608,12 @@ TEST(MapMarkIndex, RectanglesFindWhatACheckOfEveryMarkFinds) {
     constexpr double kCell = 1 / 65536.0;
     const MapPoint district = toMapPoint(kDistrict);
     const MapPoint corner{std::floor(district.x / kCell) * kCell, std::floor(district.y / kCell) * kCell};
-    QList<MapPoint> points{corner, {corner.x + kCell, corner.y}, {corner.x, corner.y - kCell}, {0, 0}, {1, 1},
-                           {0, 1}, {1, 0}, {0.5, 0.5}};
+    QList<MapPoint> points{
+        corner, {corner.x + kCell, corner.y}, {corner.x, corner.y - kCell}, {0, 0}, {1, 1}, {0, 1}, {1, 0}, {0.5, 0.5}};
     QRandomGenerator rng(11);
     for (int i = 0; i < 4000; ++i)
-        points.append({corner.x + (rng.generateDouble() - 0.5) * 6 * kCell,
-                       corner.y + (rng.generateDouble() - 0.5) * 6 * kCell});
+        points.append(
+            {corner.x + (rng.generateDouble() - 0.5) * 6 * kCell, corner.y + (rng.generateDouble() - 0.5) * 6 * kCell});
     for (int i = 0; i < 200; ++i)
         points.append({rng.generateDouble(), rng.generateDouble()});
     MapMarkIndex index;
@@ -605,7 +628,9 @@ TEST(MapMarkIndex, RectanglesFindWhatACheckOfEveryMarkFinds) {
     const Rect rects[] = {
         {"one cell", corner, {corner.x + kCell * 0.999, corner.y + kCell * 0.999}},
         {"a point on a cell corner, edges included", corner, corner},
-        {"across cell borders", {corner.x - kCell * 1.5, corner.y - kCell * 0.5}, {corner.x + kCell * 0.5, corner.y + kCell * 2.2}},
+        {"across cell borders",
+         {corner.x - kCell * 1.5, corner.y - kCell * 0.5},
+         {corner.x + kCell * 0.5, corner.y + kCell * 2.2}},
         {"the district", {corner.x - 3 * kCell, corner.y - 3 * kCell}, {corner.x + 3 * kCell, corner.y + 3 * kCell}},
         {"the world and beyond it", {-0.5, -0.5}, {1.5, 1.5}},
         {"a world's corner", {-0.01, -0.01}, {0.001, 0.001}},
@@ -654,12 +679,11 @@ TEST(MapMarkIndex, AHitIsTheLatestMarkNearTheSpotThatCoversIt) {
         QSet<MapMarkIndex::MarkId> covering;
         std::optional<MapMarkIndex::MarkId> hit;
     };
-    for (const Case& k : std::initializer_list<Case>{
-             {"all cover: the latest is on top", {a, b, c, far}, c},
-             {"the later ones do not cover", {a}, a},
-             {"the middle one", {a, b}, b},
-             {"only a mark outside the search", {far}, std::nullopt},
-             {"none", {}, std::nullopt}}) {
+    for (const Case& k : std::initializer_list<Case>{{"all cover: the latest is on top", {a, b, c, far}, c},
+                                                     {"the later ones do not cover", {a}, a},
+                                                     {"the middle one", {a, b}, b},
+                                                     {"only a mark outside the search", {far}, std::nullopt},
+                                                     {"none", {}, std::nullopt}}) {
         QList<MapMarkIndex::MarkId> asked;
         const auto hit = index.topmost(tl, br, [&](MapMarkIndex::MarkId id, const MapPoint& at) {
             asked.append(id);
@@ -691,7 +715,7 @@ double metresToSegment(const GeoCoord& c, const GeoCoord& a, const GeoCoord& b) 
     const QPointF q = s + d * t;
     return metresBetween(c, GeoCoord{q.y(), q.x() / k});
 }
-}  // namespace
+} // namespace
 
 TEST(StreetMap, ShippedWalkReadsAndKeepsToTheStreets) {
     QFile f(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/location/walk.nmea"));
@@ -704,7 +728,8 @@ TEST(StreetMap, ShippedWalkReadsAndKeepsToTheStreets) {
         const QByteArray line = f.readLine();
         QGeoPositionInfo info;
         bool hasFix = false;
-        ASSERT_TRUE(reader.parsePosInfoFromNmeaData(line.constData(), int(line.size()), &info, &hasFix)) << line.constData();
+        ASSERT_TRUE(reader.parsePosInfoFromNmeaData(line.constData(), int(line.size()), &info, &hasFix))
+            << line.constData();
         ASSERT_TRUE(hasFix && info.coordinate().isValid()) << line.constData();
         EXPECT_TRUE(info.hasAttribute(QGeoPositionInfo::Direction));
         if (previous.isValid())

@@ -89,7 +89,8 @@ TEST_F(NavigationTest, PlansThatCannotBeMadeFailWithAMessage) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        QSignalSpy finished(&service, &NavigationService::planFinished), failed(&service, &NavigationService::planFailed);
+        QSignalSpy finished(&service, &NavigationService::planFinished),
+            failed(&service, &NavigationService::planFailed);
         service.plan(k.start, k.end);
         processEvents();
         EXPECT_EQ(finished.size(), 0);
@@ -109,7 +110,7 @@ TEST_F(NavigationTest, ACancelledOrReplacedPlanAnswersNothing) {
     EXPECT_EQ(finished.size() + failed.size(), 0);
     EXPECT_FALSE(service.route());
 
-    service.plan(node(200, 300), node(200, -900));  // would fail
+    service.plan(node(200, 300), node(200, -900)); // would fail
     service.plan(node(0, 0), node(450, 0));
     processEvents(50);
     EXPECT_EQ(failed.size(), 0);
@@ -167,7 +168,7 @@ TEST_F(NavigationTest, GuidanceScreenGuidesSpeaksAndReplansByCar) {
     EXPECT_EQ(said(), QStringList{QStringLiteral("从起点向西出发，进入北街")});
     fixAt(100, 300);
     EXPECT_EQ(screen->banner()->text(), QStringLiteral("距离下个路口 100 米"));
-    said();  // a point of the route passed repeats the banner
+    said(); // a point of the route passed repeats the banner
 
     // Off the route inside the first step's corridor: told once, a new driving
     // route from here two seconds later.

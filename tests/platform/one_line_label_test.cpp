@@ -34,7 +34,7 @@ bool inkOutsideTheBand(const QImage& image) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 TEST(OneLineLabelTest, LineBreaksShowAsSpaces) {
     const QChar lineSeparator(0x2028), paragraphSeparator(0x2029);

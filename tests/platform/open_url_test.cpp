@@ -24,7 +24,7 @@ constexpr int kRunning = -2;
 TEST(OpenURL, TheOpenersExitDecidesWhetherTheLinkWasTaken) {
     const struct {
         const char* name;
-        int opener;   // exit code, kMissing or kRunning
+        int opener; // exit code, kMissing or kRunning
         QString link;
         bool taken;
     } cases[] = {
@@ -88,7 +88,8 @@ public Q_SLOTS:
         uris << uri;
         QString sender = call.service().mid(1);
         sender.replace('.', '_');
-        const QString path = "/org/freedesktop/portal/desktop/request/" + sender + "/" + options.value("handle_token").toString();
+        const QString path =
+            "/org/freedesktop/portal/desktop/request/" + sender + "/" + options.value("handle_token").toString();
         if (mode == RefuseCall) {
             call.setDelayedReply(true);
             m_bus.send(call.createErrorReply(QDBusError::AccessDenied, "not allowed"));
@@ -147,6 +148,6 @@ TEST(OpenURL, ThePortalsAnswerDecidesInASandbox) {
     QDBusConnection::disconnectFromBus("fake-portal");
 }
 
-}  // namespace
+} // namespace
 
 #include "open_url_test.moc"

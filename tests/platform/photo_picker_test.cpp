@@ -146,4 +146,4 @@ TEST_F(PhotoPickerTest, AChosenFileThatIsNotAPictureIsToastedAndHandsBackNothing
     }
 }
 
-}  // namespace
+} // namespace

@@ -58,9 +58,15 @@ TEST_F(PickerTest, ATappedRowTurnsToTheMiddleAndIsReported) {
 
 TEST_F(PickerTest, TheWheelTurnsOneRowANotchAndStopsAtTheEnds) {
     QSignalSpy picked(picker, &PickerView::didSelectRow);
-    const struct { int notches; int row; int reports; } steps[] = {
-        {1, 0, 0},   // already at the top
-        {-1, 1, 1}, {-1, 2, 2}, {1, 1, 3},
+    const struct {
+        int notches;
+        int row;
+        int reports;
+    } steps[] = {
+        {1, 0, 0}, // already at the top
+        {-1, 1, 1},
+        {-1, 2, 2},
+        {1, 1, 3},
     };
     for (const auto& s : steps) {
         wheel(picker, QPoint(187, 140), s.notches);

@@ -24,7 +24,7 @@ TEST(QrCodeTest, TextsReadBackAsWritten) {
 
 TEST(QrCodeTest, PicturesWithoutAReadableCodeGiveNoText) {
     QImage half = pictureWithCode("LVKVR2016A0000002");
-    half = half.copy(0, 0, 320, 480);  // the code's left half only
+    half = half.copy(0, 0, 320, 480); // the code's left half only
     const struct {
         const char* what;
         QImage picture;
@@ -80,7 +80,9 @@ namespace {
 class QrScannerTest : public testing::Test {
 protected:
     void SetUp() override { window(); }
-    void feed(const QImage& picture) { qobject_cast<QVideoSink*>(scanner.videoSink())->setVideoFrame(frameOf(picture)); }
+    void feed(const QImage& picture) {
+        qobject_cast<QVideoSink*>(scanner.videoSink())->setVideoFrame(frameOf(picture));
+    }
     // Lets the worker finish what it was given.
     void settle() { processEvents(300); }
     QrScanner scanner;

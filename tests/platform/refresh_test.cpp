@@ -60,7 +60,7 @@ protected:
 
 TEST_F(RefreshTest, PullDownPastTheHeaderRefreshesAndHoldsUntilEnded) {
     load(20);
-    drag(table->viewport(), QPoint(100, 100), QPoint(100, 180));  // 40 pt of pull: too little
+    drag(table->viewport(), QPoint(100, 100), QPoint(100, 180)); // 40 pt of pull: too little
     EXPECT_EQ(pulls->size(), 0);
     EXPECT_EQ(y(), 0);
 
@@ -86,7 +86,7 @@ TEST_F(RefreshTest, PullDownPastTheHeaderRefreshesAndHoldsUntilEnded) {
 }
 
 TEST_F(RefreshTest, LoadMoreAsksOncePerReachOfTheEnd) {
-    load(20);  // the end shows past 1100
+    load(20); // the end shows past 1100
     wheelTo(1080);
     EXPECT_EQ(loads->size(), 0);
     wheelTo(1200);
@@ -156,4 +156,4 @@ TEST_F(RefreshTest, RowsShorterThanTheViewLoadMoreOnlyWhenDraggedUp) {
     EXPECT_EQ(loads->size(), 2);
 }
 
-}  // namespace
+} // namespace

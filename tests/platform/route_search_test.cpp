@@ -62,23 +62,54 @@ TEST(RouteSearch, StepsAndInstructionsFollowRoadsTurnsAndOneWays) {
         QStringList entrances, instructions;
     };
     const QList<Case> cases{
-        {"walking takes the one-way lane against its direction", TravelMode::Walking, {200, 300}, {200, 0},
-         {"从起点向南出发，进入中巷"}, {"沿中巷向南步行300米"}},
-        {"driving goes round it, turning left twice", TravelMode::Driving, {200, 300}, {200, 0},
+        {"walking takes the one-way lane against its direction",
+         TravelMode::Walking,
+         {200, 300},
+         {200, 0},
+         {"从起点向南出发，进入中巷"},
+         {"沿中巷向南步行300米"}},
+        {"driving goes round it, turning left twice",
+         TravelMode::Driving,
+         {200, 300},
+         {200, 0},
          {"从起点向西出发，进入北街", "左转，进入西巷", "左转，进入南街"},
          {"沿北街向西行驶200米", "沿西巷向南行驶300米", "沿南街向东行驶200米"}},
-        {"driving the one-way lane its own way", TravelMode::Driving, {200, 0}, {200, 300},
-         {"从起点向北出发，进入中巷"}, {"沿中巷向北行驶300米"}},
-        {"an unnamed road reads -", TravelMode::Walking, {450, 50}, {450, 250},
-         {"从起点向北出发，-"}, {"沿-向北步行200米"}},
-        {"a bend on one road starts a step", TravelMode::Walking, {0, 600}, {200, 800},
-         {"从起点向东出发，进入曲街", "左转，进入曲街"}, {"沿曲街向东步行200米", "沿曲街向北步行200米"}},
-        {"a few metres before a turn fold into the next step", TravelMode::Walking, {190, 300}, {200, 0},
-         {"从起点向南出发，进入中巷"}, {"沿中巷向南步行310米"}},
-        {"turning left onto the unnamed road", TravelMode::Walking, {100, 0}, {450, 150},
-         {"从起点向东出发，进入南街", "左转，-"}, {"沿南街向东步行350米", "沿-向北步行150米"}},
-        {"turning right", TravelMode::Walking, {0, 150}, {100, 300},
-         {"从起点向北出发，进入西巷", "右转，进入北街"}, {"沿西巷向北步行150米", "沿北街向东步行100米"}},
+        {"driving the one-way lane its own way",
+         TravelMode::Driving,
+         {200, 0},
+         {200, 300},
+         {"从起点向北出发，进入中巷"},
+         {"沿中巷向北行驶300米"}},
+        {"an unnamed road reads -",
+         TravelMode::Walking,
+         {450, 50},
+         {450, 250},
+         {"从起点向北出发，-"},
+         {"沿-向北步行200米"}},
+        {"a bend on one road starts a step",
+         TravelMode::Walking,
+         {0, 600},
+         {200, 800},
+         {"从起点向东出发，进入曲街", "左转，进入曲街"},
+         {"沿曲街向东步行200米", "沿曲街向北步行200米"}},
+        {"a few metres before a turn fold into the next step",
+         TravelMode::Walking,
+         {190, 300},
+         {200, 0},
+         {"从起点向南出发，进入中巷"},
+         {"沿中巷向南步行310米"}},
+        {"turning left onto the unnamed road",
+         TravelMode::Walking,
+         {100, 0},
+         {450, 150},
+         {"从起点向东出发，进入南街", "左转，-"},
+         {"沿南街向东步行350米", "沿-向北步行150米"}},
+        {"turning right",
+         TravelMode::Walking,
+         {0, 150},
+         {100, 300},
+         {"从起点向北出发，进入西巷", "右转，进入北街"},
+         {"沿西巷向北步行150米", "沿北街向东步行100米"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +140,7 @@ TEST(RouteSearch, EndsJoinTheNearestRoadWithinFiveHundredMetres) {
         const char* name;
         QPointF from, to;
         int error;
-        QPointF start, terminal;  // where the ends joined
+        QPointF start, terminal; // where the ends joined
     };
     const QList<Case> cases{
         {"both ends beside the roads", {100, -40}, {330, 320}, 0, {100, 0}, {330, 300}},

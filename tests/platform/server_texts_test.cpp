@@ -31,7 +31,8 @@ TEST(TextBlock, WrapsAtWordsBreaksOverlongWordsAndDropsNothing) {
         {"short", QStringLiteral("网络错误"), 1},
         {"words", QStringLiteral("the quick brown fox jumps over the lazy dog again and again"), 3},
         {"one long word", QString(200, QLatin1Char('W')), 5},
-        {"long word between short ones", QStringLiteral("see ") + QString(80, QLatin1Char('x')) + QStringLiteral(" ok"), 3},
+        {"long word between short ones", QStringLiteral("see ") + QString(80, QLatin1Char('x')) + QStringLiteral(" ok"),
+         3},
         {"chinese", QStringLiteral("有重要功能的更新，更新会消耗流量，是否升级！"), 2},
     };
     for (const auto& c : cases) {
@@ -62,7 +63,7 @@ TEST(TextBlock, BoundedTextKeepsFiveHundredCharactersAndWholeCharacters) {
     EXPECT_EQ(boundedText(QString(500, QLatin1Char('a'))), QString(500, QLatin1Char('a')));
     EXPECT_EQ(boundedText(QString(501, QLatin1Char('a'))), QString(500, QLatin1Char('a')) + kEllipsis);
     // A character outside the basic plane is never cut in half.
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x9A\x97");   // two UTF-16 units
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x9A\x97"); // two UTF-16 units
     const QString text = QString(499, QLatin1Char('a')) + emoji + QStringLiteral("tail");
     EXPECT_EQ(boundedText(text), QString(499, QLatin1Char('a')) + kEllipsis);
     EXPECT_EQ(boundedText(boundedText(text)), boundedText(text));
@@ -99,8 +100,12 @@ TEST(ServerTexts, AToastBreaksAnOverlongWordInsteadOfCuttingItsSides) {
 }
 
 // The alert's message label and box.
-QLabel* messageOf(AlertView* a) { return a->findChild<QLabel*>(QStringLiteral("AlertMessage")); }
-QWidget* boxOf(AlertView* a) { return a->findChild<QWidget*>(QStringLiteral("AlertBox")); }
+QLabel* messageOf(AlertView* a) {
+    return a->findChild<QLabel*>(QStringLiteral("AlertMessage"));
+}
+QWidget* boxOf(AlertView* a) {
+    return a->findChild<QWidget*>(QStringLiteral("AlertBox"));
+}
 
 int oneLineHeight() {
     TextBlock line;
@@ -157,4 +162,4 @@ TEST(ServerTexts, AHugeAlertShowsFiveHundredCharactersAndStaysInTheWindow) {
     a->pressButton(0);
 }
 
-}  // namespace
+} // namespace

@@ -71,7 +71,8 @@ TEST(ClockTest, ManualTimeFiresTimersInOrder) {
 }
 
 TEST(LogMask, MasksSecretValuesInJsonText) {
-    const QString text = R"({"password" : "p@ss\"word", "member" : {"newPassword": "n1", "nick": "x"}, "pin":1234, "pkCode" : "" })";
+    const QString text =
+        R"({"password" : "p@ss\"word", "member" : {"newPassword": "n1", "nick": "x"}, "pin":1234, "pkCode" : "" })";
     const QString masked = maskSecrets(text);
     for (const char* s : {"p@ss", "n1", "1234"})
         EXPECT_FALSE(masked.contains(s)) << s;
@@ -90,8 +91,8 @@ TEST(LogMask, MasksEverySpellingOfASecretKeyAndEscapesWhatCouldForgeOrHideALine)
     struct Case {
         const char* what;
         QString text;
-        QString secret;  // never in the line
-        QString shown;   // in the line as written
+        QString secret; // never in the line
+        QString shown;  // in the line as written
     };
     const QList<Case> cases = {
         {"first letter upper", R"({"Password":"s3cret-A"})", "s3cret-A", R"("Password":"******")"},
@@ -99,11 +100,9 @@ TEST(LogMask, MasksEverySpellingOfASecretKeyAndEscapesWhatCouldForgeOrHideALine)
         {"passwd", R"({"passwd" : "s3cret-C", "mobile":"139"})", "s3cret-C", R"("mobile":"139")"},
         {"a key with pwd", R"({"userPwd":"s3cret-D"})", "s3cret-D", R"("userPwd":"******")"},
         {"a key with token, any case", R"({"accessTOKEN":"s3cret-E"})", "s3cret-E", "******"},
-        {"token, an object as its value", R"({"token":{"a":"s3cret-F","b":[1,2]},"x":"y"})", "s3cret-F",
-         R"("x":"y")"},
+        {"token, an object as its value", R"({"token":{"a":"s3cret-F","b":[1,2]},"x":"y"})", "s3cret-F", R"("x":"y")"},
         {"a key written with an escape", R"({"\u0070assword":"s3cret-G"})", "s3cret-G", "******"},
-        {"a string with a colon before the key", R"([["a", ":"], {"password":"s3cret-H"}])", "s3cret-H",
-         "******"},
+        {"a string with a colon before the key", R"([["a", ":"], {"password":"s3cret-H"}])", "s3cret-H", "******"},
         {"cut short in the value", R"({"pin":"12 s3cret-I)", "s3cret-I", R"("pin":"******")"},
         {"a pin inside a word is no secret", R"({"opinion":"good"})", QString(), R"("opinion":"good")"},
         {"right-to-left override", QString::fromUtf8("{\"n\":\"abc\u202Eexe.txt\"}"), QString::fromUtf8("\u202E"),
@@ -121,8 +120,8 @@ TEST(LogMask, MasksEverySpellingOfASecretKeyAndEscapesWhatCouldForgeOrHideALine)
             EXPECT_FALSE(line.contains(c.secret)) << line.toStdString();
         EXPECT_TRUE(line.contains(c.shown)) << line.toStdString();
     }
-    EXPECT_TRUE(maskSecrets(QVariant(QVariantMap{{"Password", "p"}, {"myToken", "t"}, {"name", "n"}}))
-                    .toMap() == (QVariantMap{{"Password", "******"}, {"myToken", "******"}, {"name", "n"}}));
+    EXPECT_TRUE(maskSecrets(QVariant(QVariantMap{{"Password", "p"}, {"myToken", "t"}, {"name", "n"}})).toMap()
+                == (QVariantMap{{"Password", "******"}, {"myToken", "******"}, {"name", "n"}}));
 }
 
 TEST(DevicePlatform, MachineSettingPicksTheLayoutName) {

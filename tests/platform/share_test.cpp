@@ -57,8 +57,7 @@ TEST(ShareSheet, ChoosingATargetCopiesTheTextAndItsOwnLink) {
         const char* target;
         const char* clipboard;
     } cases[] = {
-        {"qq", "下载看看\nhttps://example.test/dl"},
-        {"sina", "下载看看"},   // no link set for it
+        {"qq", "下载看看\nhttps://example.test/dl"}, {"sina", "下载看看"}, // no link set for it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -95,15 +94,16 @@ TEST(ShareSheet, LinksLastForOneShareAndClosingCopiesNothing) {
 // The preview shows each line of the text; the last, a share's link, whole
 // when it fits and else shortened in its middle, so its host and its end show.
 TEST(ShareSheet, ThePreviewShowsTheWholeLinkOrItsBothEnds) {
-    const QString longLink = "https://news.example.test/articles/2026/12/" + QString("long-path-part-").repeated(8) +
-                             "end.html?id=42";
+    const QString longLink =
+        "https://news.example.test/articles/2026/12/" + QString("long-path-part-").repeated(8) + "end.html?id=42";
     const struct {
         QString text;
         QStringList shownWhole;
         QString link;
     } cases[] = {
         {"资讯7\n\r2026-12-07 09:30:00\n\r       https://example.test/n/7.html",
-         {"资讯7", "2026-12-07 09:30:00", "https://example.test/n/7.html"}, {}},
+         {"资讯7", "2026-12-07 09:30:00", "https://example.test/n/7.html"},
+         {}},
         {"资讯8\n\r2026-12-08 09:30:00\n\r       " + longLink, {"资讯8", "2026-12-08 09:30:00"}, longLink},
         {"下载看看", {"下载看看"}, {}},
     };

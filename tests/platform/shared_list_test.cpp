@@ -17,7 +17,8 @@ struct Note {
 TEST(SharedList, ARefillEmitsOnceAndKeepsHeldRecordsAlive) {
     SharedList<Note> list;
     QSignalSpy refilled(&list, &SharedListSignals::refilled);
-    list.refill({std::make_shared<Note>(Note{"a"}), std::make_shared<Note>(Note{"b"}), std::make_shared<Note>(Note{"c"})});
+    list.refill(
+        {std::make_shared<Note>(Note{"a"}), std::make_shared<Note>(Note{"b"}), std::make_shared<Note>(Note{"c"})});
     EXPECT_EQ(refilled.count(), 1);
     const std::shared_ptr<Note> held = list.at(1);
 

@@ -37,7 +37,9 @@ struct MessageCase {
     const char* link = "";
 };
 
-void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class HandOverMessages : public testing::TestWithParam<MessageCase> {};
 
@@ -75,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"a NUL", QByteArray("link tarvelion://a/\0x\n", 22), Kind::Invalid},
         MessageCase{"a bad escape", "link tarvelion://a/?x=%zz\n", Kind::Invalid},
         MessageCase{"raise with a carriage return", "raise\r\n", Kind::Invalid},
-        MessageCase{"raise with words", "raise now\n", Kind::Invalid},
-        MessageCase{"empty line", "\n", Kind::Invalid},
+        MessageCase{"raise with words", "raise now\n", Kind::Invalid}, MessageCase{"empty line", "\n", Kind::Invalid},
         MessageCase{"binary", "\x01\x02 hello\n", Kind::Invalid}));
 
 // The longest link is read whole (its text is built, not written out above).
@@ -182,7 +183,8 @@ TEST_F(SingleInstanceTest, HostileConnectionsAreAnsweredNoAndClosed) {
         {"another scheme", "link http://127.0.0.1/pay/wallet\n", "kvr\nno\n"},
         {"garbage", "\x01\x02 hello\n", "kvr\nno\n"},
         {"oversized, no line end", QByteArray(64 * 1024, 'a'), "kvr\nno\n"},
-        {"oversized link", "link tarvelion://a/?x=" + QByteArray(3 * SingleInstance::MaxLinkBytes, 'a') + "\n", "kvr\nno\n"},
+        {"oversized link", "link tarvelion://a/?x=" + QByteArray(3 * SingleInstance::MaxLinkBytes, 'a') + "\n",
+         "kvr\nno\n"},
         // Closed when the connection's time is up.
         {"no line end", "link tarvelion://safepay/?resultStatus=9000", "kvr\n"},
     };

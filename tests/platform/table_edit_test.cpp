@@ -16,7 +16,7 @@ namespace {
 struct Rows : TableViewDataSource {
     QList<int> rows{5};
     QList<int> headers, footers;
-    QList<IndexPath> deletable;   // empty: every row
+    QList<IndexPath> deletable; // empty: every row
     QList<IndexPath> committed;
 
     int numberOfSections(TableView*) override { return int(rows.size()); }
@@ -90,8 +90,9 @@ TEST_F(TableEditTest, EditModeChecksAndUnchecksRowsAndReportsEachTap) {
     const int markY = table->rectForRow({0, 1}).center().y();
     // Inside the mark, above its tick: green only when checked.
     EXPECT_EQ(pixelAt(table->viewport(), QPoint(TableView::EditingInset / 2, markY - 7)), Colors::green());
-    EXPECT_NE(pixelAt(table->viewport(), QPoint(TableView::EditingInset / 2, table->rectForRow({0, 3}).center().y() - 7)),
-              Colors::green());
+    EXPECT_NE(
+        pixelAt(table->viewport(), QPoint(TableView::EditingInset / 2, table->rectForRow({0, 3}).center().y() - 7)),
+        Colors::green());
 
     table->reloadData();
     EXPECT_FALSE(table->isRowChecked({0, 1})) << "a reload clears the marks; the owner sets them again";

@@ -109,7 +109,7 @@ TEST_F(TableTest, OnlyRowsInViewAreLiveAndEachShowsItsOwnRecord) {
 
 TEST_F(TableTest, ReusedRowKeepsNothingOfItsPreviousRecord) {
     records.sections = {numbered(40)};
-    records.sections[0][20] = "";  // fills no title
+    records.sections[0][20] = ""; // fills no title
     table->reloadData();
     click(table->cellForRow({0, 0}));
     ASSERT_TRUE(table->cellForRow({0, 0})->isSelected());
@@ -199,17 +199,15 @@ TEST_F(TableTest, TapSelectsTheRowUnderThePointerButADragDoesNot) {
 }
 
 TEST_F(TableTest, ScrollPositionFollowsRequestsAndStaysInRange) {
-    records.sections = {numbered(30)};  // 2400 pt of rows in a 500-pt view
+    records.sections = {numbered(30)}; // 2400 pt of rows in a 500-pt view
     table->reloadData();
     const struct {
         int row;
         TableView::ScrollPosition at;
         int offset;
     } cases[] = {
-        {10, TableView::ScrollPosition::Top, 800},
-        {10, TableView::ScrollPosition::Middle, 590},
-        {10, TableView::ScrollPosition::Bottom, 380},
-        {0, TableView::ScrollPosition::Bottom, 0},
+        {10, TableView::ScrollPosition::Top, 800},    {10, TableView::ScrollPosition::Middle, 590},
+        {10, TableView::ScrollPosition::Bottom, 380}, {0, TableView::ScrollPosition::Bottom, 0},
         {29, TableView::ScrollPosition::Top, 1900},
     };
     for (const auto& c : cases) {
@@ -234,4 +232,4 @@ TEST_F(TableTest, ScrollPositionFollowsRequestsAndStaysInRange) {
     EXPECT_EQ(table->contentOffset().y(), 0);
 }
 
-}  // namespace
+} // namespace

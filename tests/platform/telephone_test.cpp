@@ -16,7 +16,9 @@ using namespace kvr::test;
 namespace {
 
 TEST(TelephoneLink, OnlyDigitsAndDialSignsMakeALink) {
-    const struct { QString number, link; } cases[] = {
+    const struct {
+        QString number, link;
+    } cases[] = {
         {"13612345678", "tel:13612345678"},
         {"+86-136-1234-5678", "tel:+86-136-1234-5678"},
         {"*86#", "tel:*86%23"},
@@ -43,7 +45,7 @@ TEST(TelephoneLink, TheMemberIsAskedBeforeTheDesktopDials) {
         const char* name;
         QString number;
         bool handler;
-        QString press;  // empty: no question expected
+        QString press; // empty: no question expected
         QStringList links, toasts;
     } cases[] = {
         {"confirmed", "13612345678", true, "确定", {"tel:13612345678"}, {}},

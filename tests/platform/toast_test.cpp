@@ -57,7 +57,7 @@ TEST_F(ToastTest, DurationFollowsTheWordCount) {
         {QString("one two three four five"), 1500},
         {QString("网络错误"), 1000},
         {QString(""), 1000},
-        {QString("a  b"), 1000},  // three pieces: 0.9 s, so the 1 s floor
+        {QString("a  b"), 1000}, // three pieces: 0.9 s, so the 1 s floor
         {QString("a b c d e f g h i j"), 3000},
         {std::nullopt, 1000},
     };
@@ -111,4 +111,4 @@ TEST(ToastRotation, FollowsTheOrientation) {
     EXPECT_DOUBLE_EQ(DMCAlertCenter::rotationFor(Qt::InvertedLandscapeOrientation), M_PI / 2);
 }
 
-}  // namespace
+} // namespace

@@ -19,8 +19,12 @@ namespace kvr::test {
 class RentalScreensTest : public MeTabTest {
 protected:
     static QJsonObject rental(const QString& rentNum, const QJsonObject& more = {}) {
-        QJsonObject r{{"rentNum", rentNum},      {"numberPlate", "苏A·" + rentNum}, {"currentSOC", "71"},
-                      {"totalCost", "8"},        {"endTime", "2026-12-16 09:00:00"}, {"rentState", "1"},
+        QJsonObject r{{"rentNum", rentNum},
+                      {"numberPlate", "苏A·" + rentNum},
+                      {"currentSOC", "71"},
+                      {"totalCost", "8"},
+                      {"endTime", "2026-12-16 09:00:00"},
+                      {"rentState", "1"},
                       {"startTime", "2026-12-16 08:00:00"}};
         for (auto it = more.begin(); it != more.end(); ++it)
             r.insert(it.key(), it.value());
@@ -61,4 +65,4 @@ protected:
     }
 };
 
-}  // namespace kvr::test
+} // namespace kvr::test

@@ -38,7 +38,7 @@ Reply cardOrder(const QString& tn) {
 }
 
 class AccountTest : public ServiceTest {
-public:   // the amount cases fill the screen through a fixture pointer
+public: // the amount cases fill the screen through a fixture pointer
     void SetUp() override {
         ServiceTest::SetUp();
         signIn();
@@ -104,8 +104,11 @@ TEST_F(AccountTest, LabelsShowBalancePlusDepositOrSayLoading) {
     };
     const QList<Case> cases = {
         {"answered", balanceAnswer("123.45"), "223.45 元", "可用余额：123.45 元", {}},
-        {"no deposit key", Reply::ok(QJsonObject{{"member", QJsonObject{{"amount", "0.1"}}}}), "0.10 元",
-         "可用余额：0.10 元", {}},
+        {"no deposit key",
+         Reply::ok(QJsonObject{{"member", QJsonObject{{"amount", "0.1"}}}}),
+         "0.10 元",
+         "可用余额：0.10 元",
+         {}},
         {"failing", Reply::fail("系统繁忙"), "加载中...", "加载中...", {"系统繁忙"}},
         {"held", Reply::ok().held("balance"), "加载中...", "加载中...", {}},
     };
@@ -142,7 +145,7 @@ TEST_F(AccountTest, BalanceFiguresTakeTheirOwnSizesAndNeverLoseADigit) {
         ASSERT_EQ(available(), c.available);
         for (int i = 0; i < c.total.size(); ++i)
             EXPECT_EQ(t->fontAt(i).pixelSize(), i == c.total.size() - 1 ? 20 : 40) << i;
-        const int figureEnd = int(c.available.size()) - 1;   // the figure and its blank, not "元"
+        const int figureEnd = int(c.available.size()) - 1; // the figure and its blank, not "元"
         for (int i = 0; i < c.available.size(); ++i)
             EXPECT_EQ(a->fontAt(i).pixelSize(), i >= 5 && i < figureEnd ? 18 : 13) << i;
         for (AttributedLabel* l : {t, a}) {
@@ -213,7 +216,7 @@ TEST_F(AccountTest, APayTapOrdersTheAmountTheFieldShows) {
     struct Case {
         const char* name;
         std::function<void(AccountTest*)> fill;
-        QString fee;   // empty: refused with the toast, nothing sent
+        QString fee; // empty: refused with the toast, nothing sent
     };
     const QList<Case> cases = {
         {"untouched", [](AccountTest*) {}, "50.00"},
@@ -225,10 +228,12 @@ TEST_F(AccountTest, APayTapOrdersTheAmountTheFieldShows) {
          "80.00"},
         {"mid-edit tap", [](AccountTest* t) { setText(t->field(), "75.5"); }, "75.50"},
         {"0.01", [](AccountTest* t) { setText(t->field(), "0.01"); }, "0.01"},
-        {"emptied", [](AccountTest* t) {
+        {"emptied",
+         [](AccountTest* t) {
              setText(t->field(), "3");
              setText(t->field(), "");
-         }, ""},
+         },
+         ""},
         {"0", [](AccountTest* t) { setText(t->field(), "0"); }, ""},
         {"-5", [](AccountTest* t) { setText(t->field(), "-5"); }, ""},
         {"12.345", [](AccountTest* t) { setText(t->field(), "12.345"); }, ""},
@@ -271,7 +276,11 @@ TEST_F(AccountTest, APayTapOrdersTheAmountTheFieldShows) {
 TEST_F(AccountTest, AnAmountPickedFromTheListFillsTheFieldAndIsWhatIsOrdered) {
     fake.answerCmd("20003", walletOrder("1"));
     open();
-    const struct { int row; const char* shown; const char* fee; } cases[] = {
+    const struct {
+        int row;
+        const char* shown;
+        const char* fee;
+    } cases[] = {
         {0, "50", "50.00"},
         {3, "300", "300.00"},
         {6, "600", "600.00"},
@@ -302,17 +311,21 @@ TEST_F(AccountTest, OrdersOpenTheirCheckoutPagesOrSayWhyNot) {
         const char* name;
         const char* cmd;
         Reply answer;
-        QString setting;     // the checkout address configured
+        QString setting; // the checkout address configured
         QStringList toasts;
         int pagesOpened;
-        int openerExit = 0;  // the desktop's answer to the page
+        int openerExit = 0; // the desktop's answer to the page
     };
     const QList<Case> cases = {
         {"wallet", "20003", walletOrder("W1"), "", {}, 1},
         {"card", "20007", cardOrder("T1"), "", {}, 1},
         {"empty payInfo", "20003", Reply::ok(QJsonObject{{"payInfo", ""}}), "", {"订单生成失败"}, 0},
-        {"payInfo without a number", "20003", Reply::ok(QJsonObject{{"payInfo", "totalFee=50.00"}}), "",
-         {"订单生成失败"}, 0},
+        {"payInfo without a number",
+         "20003",
+         Reply::ok(QJsonObject{{"payInfo", "totalFee=50.00"}}),
+         "",
+         {"订单生成失败"},
+         0},
         {"empty tn", "20007", Reply::ok(QJsonObject{{"tn", ""}}), "", {"订单生成失败"}, 0},
         {"no data", "20007", Reply::ok(), "", {"订单生成失败"}, 0},
         {"wallet failure", "20003", Reply::fail("账户异常"), "", {"账户异常"}, 0},
@@ -400,17 +413,23 @@ TEST_F(AccountTest, ResultsCountOnlyForPendingOrdersAndOnce) {
         // stand for the call-back addresses (with their values) the two checkout pages got.
         QStringList links;
         QStringList toasts;
-        QString availableBeforeReread;  // empty: no credit, no re-read
+        QString availableBeforeReread; // empty: no credit, no re-read
         int pendingAfter;
     };
     const QString zeros = "tarvelion://safepay/?state=00000000000000000000000000000000";
     const QList<Case> cases = {
         {"wallet paid", {"{W}&resultStatus=9000&orderNo=N1"}, {"支付成功"}, "可用余额：173.45 元", 1},
         {"wallet cancelled", {"{W}&resultStatus=6001&orderNo=N1"}, {"支付失败"}, "", 1},
-        {"wallet repeated", {"{W}&resultStatus=9000&orderNo=N1", "{W}&resultStatus=9000&orderNo=N1"}, {"支付成功"},
-         "可用余额：173.45 元", 1},
-        {"cancel, then paid", {"{W}&resultStatus=6001&orderNo=N1", "{W}&resultStatus=9000&orderNo=N1"}, {"支付失败"},
-         "", 1},
+        {"wallet repeated",
+         {"{W}&resultStatus=9000&orderNo=N1", "{W}&resultStatus=9000&orderNo=N1"},
+         {"支付成功"},
+         "可用余额：173.45 元",
+         1},
+        {"cancel, then paid",
+         {"{W}&resultStatus=6001&orderNo=N1", "{W}&resultStatus=9000&orderNo=N1"},
+         {"支付失败"},
+         "",
+         1},
         {"unknown order", {"{W}&resultStatus=9000&orderNo=N9"}, {}, "", 2},
         {"no status", {"{W}&orderNo=N1"}, {}, "", 2},
         {"authorisation", {"tarvelion://platformapi/?resultStatus=9000&orderNo=N1"}, {}, "", 2},
@@ -418,18 +437,26 @@ TEST_F(AccountTest, ResultsCountOnlyForPendingOrdersAndOnce) {
         {"wallet forged with a wrong value", {zeros + "&resultStatus=9000&orderNo=N1"}, {}, "", 2},
         {"wallet value of the card", {"{C}&resultStatus=9000&orderNo=N1"}, {}, "", 2},
         {"forged, then the real result",
-         {"tarvelion://safepay/?resultStatus=9000&orderNo=N1", "{W}&resultStatus=6001&orderNo=N1"}, {"支付失败"}, "",
+         {"tarvelion://safepay/?resultStatus=9000&orderNo=N1", "{W}&resultStatus=6001&orderNo=N1"},
+         {"支付失败"},
+         "",
          1},
         {"card paid", {"{C}&tn=T1&result=success"}, {"付款成功"}, "可用余额：223.45 元", 1},
         {"card failed", {"{C}&tn=T1&result=fail"}, {"付款失败"}, "", 1},
         {"card cancelled", {"{C}&tn=T1&result=cancel"}, {"付款失败"}, "", 1},
-        {"card repeated", {"{C}&tn=T1&result=success", "{C}&tn=T1&result=success"}, {"付款成功"},
-         "可用余额：223.45 元", 1},
+        {"card repeated",
+         {"{C}&tn=T1&result=success", "{C}&tn=T1&result=success"},
+         {"付款成功"},
+         "可用余额：223.45 元",
+         1},
         {"other tn", {"{C}&tn=T9&result=success"}, {}, "", 2},
         {"card forged without a value", {"tarvelion://cardpay/?tn=T1&result=success"}, {}, "", 2},
         {"card value of the wallet", {"{W}&tn=T1&result=success"}, {}, "", 2},
-        {"card forged, then the real result", {"tarvelion://cardpay/?tn=T1&result=success", "{C}&tn=T1&result=success"},
-         {"付款成功"}, "可用余额：223.45 元", 1},
+        {"card forged, then the real result",
+         {"tarvelion://cardpay/?tn=T1&result=success", "{C}&tn=T1&result=success"},
+         {"付款成功"},
+         "可用余额：223.45 元",
+         1},
         {"card result as wallet", {"{C}&resultStatus=9000&orderNo=T1"}, {}, "", 2},
     };
     for (const Case& c : cases) {
@@ -522,4 +549,3 @@ TEST_F(AccountTest, OrderAnswersAfterTheScreenLeftOnlyToastARefusal) {
 }
 
 } // namespace
-

@@ -29,8 +29,9 @@ const QString kLockOpened = "门锁将开启，请3分钟内在车机上输入�
 // A hold from 10:00:00 to 10:30:00 read at a server time `left` seconds
 // before its end; an empty time leaves its key out.
 KVRAppointmentModelPtr hold(int left, const QString& id = "R7", bool times = true) {
-    QVariantMap r{{"id", id},           {"type", "0"},      {"vin", "VIN-7"}, {"numberPlate", "苏A·D7(蓝)"},
-                  {"electricity", "84"}, {"mileage", "80.6"}, {"lat", "32.06"}, {"lng", "118.78"}};
+    QVariantMap r{
+        {"id", id},          {"type", "0"},    {"vin", "VIN-7"}, {"numberPlate", "苏A·D7(蓝)"}, {"electricity", "84"},
+        {"mileage", "80.6"}, {"lat", "32.06"}, {"lng", "118.78"}};
     if (times) {
         const QDateTime end = QDateTime::fromString("2026-12-17 10:30:00", "yyyy-MM-dd HH:mm:ss");
         r.insert("startTime", "2026-12-17 10:00:00");
@@ -104,12 +105,12 @@ TEST_F(AppointmentCardTest, ShowsTheReservedCar) {
 TEST_F(AppointmentCardTest, CountsFromTheRecordOrTheHandedSecondsOrTheLockWindow) {
     const struct {
         const char* name;
-        int left;     // seconds of the hold left at the record's server time
-        bool times;   // the record has its times
+        int left;   // seconds of the hold left at the record's server time
+        bool times; // the record has its times
         int handed;
-        bool locked;  // the lock flag set, its window ending 100 s after the record's server time
+        bool locked; // the lock flag set, its window ending 100 s after the record's server time
         QString first;
-        QStringList after;  // after each tick
+        QStringList after; // after each tick
         bool buttons;
     } cases[] = {
         {"handed 61 s", 61, true, 61, false, "剩余时间：1分钟", {"剩余时间：1分钟", "剩余时间：59秒"}, true},

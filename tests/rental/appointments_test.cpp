@@ -32,14 +32,14 @@ using Reply = kvr::test::Answer;
 
 namespace {
 
-
 const QString kLockMessage = "门锁将开启，请3分钟内在车机上输入租车密码，3分钟后将取消此次预约！";
 
 // A car reservation; an empty time leaves its key out.
 QJsonObject car(const QString& id, const QString& plate, const QString& start, const QString& end,
                 const QString& current) {
-    QJsonObject r{{"id", id},          {"type", "0"},       {"vin", "VIN-" + id}, {"numberPlate", plate},
-                  {"electricity", "84"}, {"mileage", "80.6"}, {"lat", "32.06"},     {"lng", "118.78"}};
+    QJsonObject r{
+        {"id", id},          {"type", "0"},    {"vin", "VIN-" + id}, {"numberPlate", plate}, {"electricity", "84"},
+        {"mileage", "80.6"}, {"lat", "32.06"}, {"lng", "118.78"}};
     const std::pair<const char*, QString> times[] = {{"startTime", start}, {"endTime", end}, {"currentTime", current}};
     for (const auto& [key, value] : times)
         if (!value.isEmpty())
@@ -53,8 +53,12 @@ QJsonObject carLeft(const QString& id, int left, const QString& plate = "苏A·D
                "2026-12-17 10:10:00");
 }
 QJsonObject pile(const QString& id, const QString& type, const QString& station, const QString& number) {
-    return QJsonObject{{"id", id}, {"type", type}, {"stationName", station}, {"pileInSerialNum", number},
-                       {"startTime", "2026-12-17 10:00:00"}, {"endTime", "2026-12-17 10:30:00"},
+    return QJsonObject{{"id", id},
+                       {"type", type},
+                       {"stationName", station},
+                       {"pileInSerialNum", number},
+                       {"startTime", "2026-12-17 10:00:00"},
+                       {"endTime", "2026-12-17 10:30:00"},
                        {"currentTime", "2026-12-17 10:10:00"}};
 }
 
@@ -128,7 +132,7 @@ protected:
         return out;
     }
     QString headerText(int section) {
-        processEvents();  // a reload's old headers go on the next turn
+        processEvents(); // a reload's old headers go on the next turn
         QWidget* h = byName<QWidget>(QString("sectionHeader%1").arg(section), table());
         return h ? byName<QLabel>("headerLabel", h)->text() : QString("(no header)");
     }
@@ -252,7 +256,7 @@ TEST_F(AppointmentsTest, BackGoesToTheRootAndTheListReloadsWhenItShowsAgain) {
     meNav()->pushViewController(new KVRMyBaseViewController, false);
     const int loads = int(fake.commands("60001").size());
     fake.answerCmd("60001", listAnswer({car("c1", "苏A·D1234", "2026-12-17 10:00:00", "2026-12-17 10:30:00",
-                                           "2026-12-17 10:29:00")}));
+                                            "2026-12-17 10:29:00")}));
     back();
     ASSERT_EQ(top(), list.data());
     ASSERT_TRUE(waitForCommand("60001", loads + 1));
@@ -310,7 +314,8 @@ TEST_F(AppointmentsTest, TheRowShowsItsCarAndCountsDown) {
 TEST_F(AppointmentsTest, GuidanceButtonsAreWhiteWithAHalfPointGreenBorderAndTheOthersFilled) {
     open({carLeft("c1", 600), pileLeft("p1", 600, "3")});
     const QColor green(30, 170, 55), white(Qt::white);
-    for (KVRAppointmentRow* r : {static_cast<KVRAppointmentRow*>(row(0)), static_cast<KVRAppointmentRow*>(pileRow(0))}) {
+    for (KVRAppointmentRow* r :
+         {static_cast<KVRAppointmentRow*>(row(0)), static_cast<KVRAppointmentRow*>(pileRow(0))}) {
         ASSERT_TRUE(r);
         SCOPED_TRACE(r->objectName().toStdString());
         Button* nav = r->navBut();
@@ -349,16 +354,17 @@ TEST_F(AppointmentsTest, EachTickRepaintsOnlyTheCountingLabels) {
         EXPECT_NE(counting[0]->text(), before[0]);
         EXPECT_NE(counting[1]->text(), before[1]);
         for (QLabel* l : counting)
-            EXPECT_TRUE(std::any_of(log.paints().cbegin(), log.paints().cend(),
-                                    [&](const PaintLog::Paint& p) { return p.widget == l; }))
-                << "each count is drawn";
+            EXPECT_TRUE(std::any_of(log.paints().cbegin(), log.paints().cend(), [&](const PaintLog::Paint& p) {
+                return p.widget == l;
+            })) << "each count is drawn";
         EXPECT_EQ(log.painted() - labels, QRegion()) << "nothing else";
         log.clear();
     }
 }
 
 TEST_F(AppointmentsTest, PlatesLoseTheirNoteInEitherBrackets) {
-    open({carLeft("a", 300, "苏A·D1234(备用)"), carLeft("b", 300, "苏A·D3452（试驾）"), carLeft("c", 300, "苏A·F2437")});
+    open(
+        {carLeft("a", 300, "苏A·D1234(备用)"), carLeft("b", 300, "苏A·D3452（试驾）"), carLeft("c", 300, "苏A·F2437")});
     EXPECT_EQ(label(0, "plateLabel"), "苏A·D1234");
     EXPECT_EQ(label(1, "plateLabel"), "苏A·D3452");
     EXPECT_EQ(label(2, "plateLabel"), "苏A·F2437");
@@ -404,7 +410,7 @@ TEST_F(AppointmentsTest, TwoLocksKeepTheirOwnWindowEnds) {
     confirmLock(0);
     ASSERT_TRUE(waitForCommand("50003"));
     settle();
-    advance(10000);  // r2 now has 590 s left of its 20 minutes
+    advance(10000); // r2 now has 590 s left of its 20 minutes
     confirmLock(1);
     ASSERT_TRUE(waitForCommand("50003", 2));
     settle();
@@ -514,7 +520,7 @@ TEST_F(AppointmentsTest, CountsFollowTheClockAcrossReloadsAndReusedRows) {
         table()->scrollToRow({0, 0}, TableView::ScrollPosition::Top);
         processEvents();
     }
-    advance(540000);  // 600 s in all
+    advance(540000); // 600 s in all
     EXPECT_EQ(remaining(0), "剩余时间：10 分钟 0 秒");
     EXPECT_EQ(remaining(1), "剩余时间：11 分钟 0 秒");
     table()->scrollToRow({0, 7}, TableView::ScrollPosition::Bottom);
@@ -578,7 +584,7 @@ TEST_F(AppointmentsTest, TheTimerStopsForGoodOnceTheListIsNotOnAStackOfTwo) {
 TEST_F(AppointmentsTest, PileRowsCountDownAndAnExpiredPileLeavesTheCarsAlone) {
     QJsonObject noTimes = pileLeft("p3", 300, "9");
     noTimes.remove("currentTime");
-    UserDefaults::setValue("lock/p1", true);  // a car's flag under the same id: piles have no lock window
+    UserDefaults::setValue("lock/p1", true); // a car's flag under the same id: piles have no lock window
     open({carLeft("c1", 600), pileLeft("p1", 61, "2"), pileLeft("p2", 0, "5"), noTimes});
     EXPECT_EQ(pileRemaining(0), "剩余时间：1 分钟 1 秒");
     EXPECT_EQ(pileRemaining(1), "剩余时间：已超时");

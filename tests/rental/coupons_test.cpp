@@ -22,8 +22,14 @@ using Reply = kvr::test::Answer;
 namespace {
 
 QJsonObject voucher(const QString& id, const QString& type, const QString& amount, const QString& isExpired = "0") {
-    return QJsonObject{{"id", id}, {"type", type}, {"amount", amount}, {"leftAmount", "45"}, {"dailyLimit", "30"},
-                       {"dailyConsume", "0"}, {"expirationDate", "2016-06-30"}, {"isExpired", isExpired},
+    return QJsonObject{{"id", id},
+                       {"type", type},
+                       {"amount", amount},
+                       {"leftAmount", "45"},
+                       {"dailyLimit", "30"},
+                       {"dailyConsume", "0"},
+                       {"expirationDate", "2016-06-30"},
+                       {"isExpired", isExpired},
                        {"areaName", "南京市"}};
 }
 Reply list(const QJsonArray& items) {
@@ -169,12 +175,13 @@ TEST_F(CouponsTest, CardsLieOnGreyAndTheirFiguresKeepEveryDigit) {
         // What is left sits 2 pt into the title, a time voucher's 60-pt face value 2 pt into the last line.
         const auto overlapByDesign = [](QLabel* a, QLabel* b) {
             const QStringList pair{a->objectName(), b->objectName()};
-            return (pair.contains("titleLabel") && pair.contains("leftLabel")) ||
-                   (pair.contains("amountLabel") && (pair.contains("dateLabel") || pair.contains("limitLabel")));
+            return (pair.contains("titleLabel") && pair.contains("leftLabel"))
+                   || (pair.contains("amountLabel") && (pair.contains("dateLabel") || pair.contains("limitLabel")));
         };
         for (qsizetype i = 0; i < shown.size(); ++i)
             for (qsizetype j = i + 1; j < shown.size(); ++j)
-                EXPECT_FALSE(!overlapByDesign(shown[i], shown[j]) && shown[i]->geometry().intersects(shown[j]->geometry()))
+                EXPECT_FALSE(!overlapByDesign(shown[i], shown[j])
+                             && shown[i]->geometry().intersects(shown[j]->geometry()))
                     << shown[i]->objectName().toStdString() << " / " << shown[j]->objectName().toStdString();
     }
     auto text = [&](int row, const char* name) { return byName<QLabel>(name, r[row])->text(); };
@@ -216,7 +223,9 @@ TEST_F(CouponsTest, RefillsEmptyAnswersAndFailures) {
         {"vouchers among other elements",
          list({1, voucher("4", "1", "30"), QJsonValue(), "x", QJsonArray{voucher("5", "0", "5")}, true,
                voucher("6", "0", "8")}),
-         2, false, {}},
+         2,
+         false,
+         {}},
         {"no voucher among them", list({QJsonValue(), "x", QJsonArray{}}), 0, true, {}},
     };
     fake.queueCmd("20010", steps.first().answer);

@@ -21,9 +21,14 @@ const QString kPrompt = QStringLiteral("请拉起手刹，关闭车窗、钥匙�
 const QString kSpokenPrompt = QStringLiteral("请拉起手刹，关闭车窗、钥匙，才能环车成功！");
 
 QJsonObject car(const QString& rentNum, const QString& plate = QStringLiteral("苏A·D2345")) {
-    QJsonObject o{{"currentLat", "32.05"}, {"currentLng", "118.79"}, {"currentMileage", "123.6"},
-                  {"currentSOC", "84"},    {"numberPlate", plate},  {"startStation", "鼓楼站"},
-                  {"startTime", "2026-12-17 08:15:00"}, {"vin", "LVKVR2016A0000002"}};
+    QJsonObject o{{"currentLat", "32.05"},
+                  {"currentLng", "118.79"},
+                  {"currentMileage", "123.6"},
+                  {"currentSOC", "84"},
+                  {"numberPlate", plate},
+                  {"startStation", "鼓楼站"},
+                  {"startTime", "2026-12-17 08:15:00"},
+                  {"vin", "LVKVR2016A0000002"}};
     if (!rentNum.isNull())
         o.insert("rentNum", rentNum);
     return o;
@@ -41,9 +46,7 @@ protected:
         clearToasts();
         return screen;
     }
-    KVRMyCarCell* row(int r) {
-        return static_cast<KVRMyCarCell*>(screen->tabView()->cellForRow({0, r}));
-    }
+    KVRMyCarCell* row(int r) { return static_cast<KVRMyCarCell*>(screen->tabView()->cellForRow({0, r})); }
     int rows() { return screen->tabView()->numberOfRows(0); }
     QString rentNumAt(int r) { return screen->myCarList()->at(r)->rentNum(); }
     // Which door buttons are offered: "close", "open" or "" for neither.

@@ -42,14 +42,14 @@ protected:
 TEST_F(OrderTest, TheStatePictureAndTextFollowTheIntegerReadingOfRentState) {
     struct Case {
         const char* name;
-        std::optional<const char*> rentState;   // nullopt: the key is missing
+        std::optional<const char*> rentState; // nullopt: the key is missing
         const char* image;
         const char* text;
     } cases[] = {
         {"normal", "1", "my_yes", "正常还车"}, {"irregular", "2", "my_no", "非法还车"},
-        {"out", "3", "未还车", "未还车"},        {"zero", "0", "已还车", "已还车"},
-        {"empty", "", "已还车", "已还车"},       {"missing", std::nullopt, "已还车", "已还车"},
-        {"text", "x", "已还车", "已还车"},       {"leading digit", "2 ", "my_no", "非法还车"},
+        {"out", "3", "未还车", "未还车"},      {"zero", "0", "已还车", "已还车"},
+        {"empty", "", "已还车", "已还车"},     {"missing", std::nullopt, "已还车", "已还车"},
+        {"text", "x", "已还车", "已还车"},     {"leading digit", "2 ", "my_no", "非法还车"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +67,7 @@ TEST_F(OrderTest, TheStatePictureAndTextFollowTheIntegerReadingOfRentState) {
 
 TEST_F(OrderTest, TheCostReadsItsLeadingNumberWithCents) {
     const std::pair<std::optional<const char*>, const char*> cases[] = {
-        {"12.5", "12.50 元"}, {"", "0 元"}, {std::nullopt, "0 元"}, {"1234567.89", "1234567.89 元"},
+        {"12.5", "12.50 元"}, {"", "0 元"},       {std::nullopt, "0 元"}, {"1234567.89", "1234567.89 元"},
         {"abc", "0.00 元"},   {"7元", "7.00 元"},
     };
     for (const auto& [cost, shown] : cases) {
@@ -241,4 +241,4 @@ TEST_F(OrderTest, AnAnswerAfterTheFormLeftStillToastsButPopsNothing) {
     EXPECT_EQ(top(), details.data()) << "the details stay";
 }
 
-}  // namespace
+} // namespace

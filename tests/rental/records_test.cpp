@@ -20,11 +20,9 @@ protected:
         qunsetenv("TZ");
         RentalScreensTest::TearDown();
     }
-    KVRRecordListView* tab(int i) {
-        return static_cast<KVRRecordListView*>(records->scrollView()->page(i));
-    }
+    KVRRecordListView* tab(int i) { return static_cast<KVRRecordListView*>(records->scrollView()->page(i)); }
     KVRRecordTableViewCell* row(int tabIndex, int r) {
-        TableView* table = tab(tabIndex);   // the table's own lookup, not the data source's
+        TableView* table = tab(tabIndex); // the table's own lookup, not the data source's
         return static_cast<KVRRecordTableViewCell*>(table->cellForRow({0, r}));
     }
     QStringList rentNums(int tabIndex) {
@@ -58,8 +56,8 @@ TEST_F(RecordsTest, WindowsOnTheWireMeetEachOtherInEveryTimeZone) {
         {"Asia/Shanghai", QDateTime(QDate(2026, 12, 17), QTime(10, 0), QTimeZone("Asia/Shanghai")),
          "2026-12-10 10:00:00", "2026-11-17 10:00:00", "2026-06-20 10:00:00"},
         // Summer time began a week ago: days stay 86,400 s, so the older bounds read an hour off.
-        {"Europe/Berlin", QDateTime(QDate(2026, 4, 5), QTime(10, 0), QTimeZone("Europe/Berlin")),
-         "2026-03-29 10:00:00", "2026-03-06 09:00:00", "2025-10-07 10:00:00"},
+        {"Europe/Berlin", QDateTime(QDate(2026, 4, 5), QTime(10, 0), QTimeZone("Europe/Berlin")), "2026-03-29 10:00:00",
+         "2026-03-06 09:00:00", "2025-10-07 10:00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);
@@ -97,7 +95,7 @@ TEST_F(RecordsTest, WindowsOnTheWireMeetEachOtherInEveryTimeZone) {
 
 TEST_F(RecordsTest, AnswersInAnyOrderFillTheirOwnTabAndAFailureToastsOnlyItsOwn) {
     answerTabs([](int t) {
-        return t == 1 ? listAnswer({rental("W1"), rental("W2")}).held("week")
+        return t == 1   ? listAnswer({rental("W1"), rental("W2")}).held("week")
                : t == 2 ? Reply::fail("月记录读取失败").held("month")
                         : listAnswer({rental("H1")}).held("half");
     });
@@ -124,7 +122,7 @@ TEST_F(RecordsTest, AnswersInAnyOrderFillTheirOwnTabAndAFailureToastsOnlyItsOwn)
 
 TEST_F(RecordsTest, ListsThatAreNotArraysLeaveTheTabAndEntriesThatAreNotObjectsAreSkipped) {
     answerTabs([](int t) {
-        return t == 1 ? listAnswer({rental("W1"), "text", 7, QJsonArray{}, rental("W2")})
+        return t == 1   ? listAnswer({rental("W1"), "text", 7, QJsonArray{}, rental("W2")})
                : t == 2 ? Reply::ok(QJsonObject{{"list", "none"}})
                         : Reply::ok(QJsonObject{});
     });
@@ -154,8 +152,10 @@ TEST_F(RecordsTest, RowsShowPlateChargeCostOrderAndReturn) {
         {rental("R1", {{"totalCost", ""}, {"currentSOC", "84.5"}}), "电量：84%", "0 元", "2026-12-16 09:00:00"},
         {missingCost, "电量：71%", "0 元", "2026-12-16 09:00:00"},
         {rental("R3", {{"totalCost", "12.5"}, {"currentSOC", ""}}), "电量：0%", "12.50 元", "2026-12-16 09:00:00"},
-        {rental("R4", {{"totalCost", "1234567.89"}, {"currentSOC", "100"}}), "电量：100%", "1234567.89 元", "2026-12-16 09:00:00"},
-        {rental("R5", {{"endTime", ""}, {"rentState", "3"}, {"totalCost", "x"}}), "电量：71%", "0.00 元", "此单还未还车"},
+        {rental("R4", {{"totalCost", "1234567.89"}, {"currentSOC", "100"}}), "电量：100%", "1234567.89 元",
+         "2026-12-16 09:00:00"},
+        {rental("R5", {{"endTime", ""}, {"rentState", "3"}, {"totalCost", "x"}}), "电量：71%", "0.00 元",
+         "此单还未还车"},
         {missingSoc, "电量：0%", "8.00 元", "2026-12-16 09:00:00"},
     };
     QJsonArray list;
@@ -256,7 +256,9 @@ TEST_F(RecordsTest, MenuAndPagesMoveTogether) {
 }
 
 TEST_F(RecordsTest, ATappedRowStaysUnselectedAndOpensThatRentalsOrder) {
-    answerTabs([](int t) { return listAnswer(t == 1 ? QJsonArray{rental("W1"), rental("W2"), rental("W3")} : QJsonArray{}); });
+    answerTabs([](int t) {
+        return listAnswer(t == 1 ? QJsonArray{rental("W1"), rental("W2"), rental("W3")} : QJsonArray{});
+    });
     fake.answerCmd("60003", Reply::ok(rental("W2")).held("order"));
     records = openRecords();
     ASSERT_TRUE(records);
@@ -292,4 +294,4 @@ TEST_F(RecordsTest, AnswersAfterLeavingChangeNothing) {
     EXPECT_TRUE(toasts().isEmpty());
 }
 
-}  // namespace
+} // namespace

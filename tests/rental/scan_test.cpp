@@ -79,29 +79,57 @@ TEST_F(ScanTest, ACodeDecidesTheRequestsAndWhetherTheScannerPops) {
         const char* what;
         QString text;
         std::function<void(FakeService&)> script;
-        QStringList sent;    // commands in order
+        QStringList sent; // commands in order
         bool pops;
         QString toast;
     } cases[] = {
-        {"rented VIN, no flag: close", kVin, [](FakeService& f) { f.answerCmd("60004", rentals({rental("R1", kVin)})); },
-         {"60004", "50004"}, true, ""},
-        {"two rentals of that VIN: two door commands", kVin,
-         [](FakeService& f) { f.answerCmd("60004", rentals({rental("R1", kVin), rental("R9", "LKVRS16E000001018"), rental("R2", kVin)})); },
-         {"60004", "50004", "50004"}, true, ""},
-        {"unrented VIN: rent", kVin, [](FakeService& f) { f.answerCmd("60004", rentals({rental("R9", "LKVRS16E000001018")})); },
-         {"60004", "50003"}, true, ""},
-        {"60004 failure answer: rent", kVin, [](FakeService& f) { f.answerCmd("60004", Reply::fail("查询失败")); },
-         {"60004", "50003"}, true, ""},
-        {"60004 transfer failure: nothing rented", kVin, [](FakeService& f) { f.answerCmd("60004", Reply::status(500)); },
-         {"60004"}, true, "网络错误"},
-        {"17 units with a comma is a car", "LVKVR2016A000,002", [](FakeService& f) { f.answerCmd("60004", rentals({})); },
-         {"60004", "50003"}, true, ""},
-        {"station and pile", "101,P10103",
+        {"rented VIN, no flag: close",
+         kVin,
+         [](FakeService& f) { f.answerCmd("60004", rentals({rental("R1", kVin)})); },
+         {"60004", "50004"},
+         true,
+         ""},
+        {"two rentals of that VIN: two door commands",
+         kVin,
+         [](FakeService& f) {
+             f.answerCmd("60004", rentals({rental("R1", kVin), rental("R9", "LKVRS16E000001018"), rental("R2", kVin)}));
+         },
+         {"60004", "50004", "50004"},
+         true,
+         ""},
+        {"unrented VIN: rent",
+         kVin,
+         [](FakeService& f) { f.answerCmd("60004", rentals({rental("R9", "LKVRS16E000001018")})); },
+         {"60004", "50003"},
+         true,
+         ""},
+        {"60004 failure answer: rent",
+         kVin,
+         [](FakeService& f) { f.answerCmd("60004", Reply::fail("查询失败")); },
+         {"60004", "50003"},
+         true,
+         ""},
+        {"60004 transfer failure: nothing rented",
+         kVin,
+         [](FakeService& f) { f.answerCmd("60004", Reply::status(500)); },
+         {"60004"},
+         true,
+         "网络错误"},
+        {"17 units with a comma is a car",
+         "LVKVR2016A000,002",
+         [](FakeService& f) { f.answerCmd("60004", rentals({})); },
+         {"60004", "50003"},
+         true,
+         ""},
+        {"station and pile",
+         "101,P10103",
          [](FakeService& f) {
              f.answerCmd("50005", Reply::ok(QJsonObject(), "预约成功"));
              f.answerCmd("50008", Reply::ok(QJsonObject(), "桩门已打开"));
          },
-         {"50005", "50008"}, true, "桩门已打开"},
+         {"50005", "50008"},
+         true,
+         "桩门已打开"},
         {"pile of 5 units", "101,P1010", {}, {}, false, ""},
         {"pile of 7 units", "101,P101033", {}, {}, false, ""},
         {"two commas", "101,P10103,x", {}, {}, false, ""},
@@ -230,10 +258,11 @@ TEST_F(ScanTest, APileCodeReservesThenOpensThePileAfterThePop) {
     const struct {
         const char* what;
         Reply reserve;
-        std::optional<Reply> door;   // none: no door command follows
+        std::optional<Reply> door; // none: no door command follows
         QString toast;
     } cases[] = {
-        {"reserved and opened", Reply::ok(QJsonObject(), "预约成功"), Reply::ok(QJsonObject(), "桩门已打开"), "桩门已打开"},
+        {"reserved and opened", Reply::ok(QJsonObject(), "预约成功"), Reply::ok(QJsonObject(), "桩门已打开"),
+         "桩门已打开"},
         {"door refused", Reply::ok(QJsonObject(), "预约成功"), Reply::fail("桩门打开失败"), "桩门打开失败"},
         {"reservation refused", Reply::fail("该桩已被占用，请选择其他桩"), std::nullopt, "该桩已被占用，请选择其他桩"},
         {"reservation not sent through", Reply::status(500), std::nullopt, "网络错误"},
@@ -308,7 +337,8 @@ TEST_F(ScanTest, TheTorchButtonAlternatesWithoutATorch) {
     const struct {
         const char* title;
         QColor colour;
-    } steps[] = {{"关闭闪光灯", QColor(Qt::darkGray)}, {"打开闪光灯", Colors::green()}, {"关闭闪光灯", QColor(Qt::darkGray)}};
+    } steps[] = {
+        {"关闭闪光灯", QColor(Qt::darkGray)}, {"打开闪光灯", Colors::green()}, {"关闭闪光灯", QColor(Qt::darkGray)}};
     EXPECT_EQ(torch->title(), "打开闪光灯");
     for (const auto& s : steps) {
         ASSERT_TRUE(click(torch));
@@ -343,8 +373,8 @@ TEST_F(ScanTest, WithoutACameraAPictureIsReadInstead) {
     // A code anywhere in the picture is read, through the same decisions.
     ASSERT_TRUE(click(pictureBut));
     ASSERT_TRUE(waitUntil([&] { return scan->picker() != nullptr; }));
-    scan->picker()->deliver({PhotoItem::libraryPicture(
-        pictureWithCode(kVin, QSize(1200, 900), QPoint(200, 700), 300))});
+    scan->picker()->deliver(
+        {PhotoItem::libraryPicture(pictureWithCode(kVin, QSize(1200, 900), QPoint(200, 700), 300))});
     ASSERT_TRUE(waitForCommand("50003"));
     EXPECT_TRUE(popped());
 }
@@ -372,7 +402,7 @@ TEST_F(ScanTest, AfterATextItDoesNotActThePictureButtonIsGreyAndTakesNoTap) {
         ASSERT_TRUE(waitUntil([&] { return byText("从图片识别", scan) != nullptr; }));
         auto* pictureBut = qobject_cast<Button*>(byText("从图片识别", scan));
         ASSERT_TRUE(pictureBut);
-        const QPoint inside(8, 8);   // clear of the corners and the title
+        const QPoint inside(8, 8); // clear of the corners and the title
         EXPECT_EQ(pixelAt(pictureBut, inside), Colors::green());
         if (c.fromPicture) {
             ASSERT_TRUE(click(pictureBut));

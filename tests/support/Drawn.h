@@ -35,4 +35,4 @@ inline bool insideParent(const QWidget* w) {
     return w->parentWidget() && w->parentWidget()->rect().contains(w->geometry());
 }
 
-}  // namespace kvr::test
+} // namespace kvr::test

@@ -35,4 +35,4 @@ void KeychainTurn::give() {
     m_fd = -1;
 }
 
-}  // namespace kvr::test
+} // namespace kvr::test

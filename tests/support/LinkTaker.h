@@ -24,17 +24,18 @@ public:
         write("schemes", schemes.isEmpty() ? QString() : schemes.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         answerWith(0);
         const QString script = program();
-        write("xdg-open", QStringLiteral("#!/bin/sh\n"
-                                         "d='%1'\n"
-                                         "if [ -s \"$d/schemes\" ] && ! grep -qxF -- \"${1%%:*}\" \"$d/schemes\"; then exit 3; fi\n"
-                                         "read mode < \"$d/mode\"\n"
-                                         "case \"$mode\" in 0|run) printf '%s\\n' \"$1\" >> \"$d/taken\";; esac\n"
-                                         "if [ \"$mode\" = run ]; then\n"
-                                         "  while [ -d \"$d\" ] && [ ! -e \"$d/stop\" ]; do sleep 0.05; done\n"
-                                         "  exit 0\n"
-                                         "fi\n"
-                                         "exit \"$mode\"\n")
-                                  .arg(m_dir.path()));
+        write("xdg-open",
+              QStringLiteral("#!/bin/sh\n"
+                             "d='%1'\n"
+                             "if [ -s \"$d/schemes\" ] && ! grep -qxF -- \"${1%%:*}\" \"$d/schemes\"; then exit 3; fi\n"
+                             "read mode < \"$d/mode\"\n"
+                             "case \"$mode\" in 0|run) printf '%s\\n' \"$1\" >> \"$d/taken\";; esac\n"
+                             "if [ \"$mode\" = run ]; then\n"
+                             "  while [ -d \"$d\" ] && [ ! -e \"$d/stop\" ]; do sleep 0.05; done\n"
+                             "  exit 0\n"
+                             "fi\n"
+                             "exit \"$mode\"\n")
+                  .arg(m_dir.path()));
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Settings::setOverride(QString::fromLatin1(Application::OpenerKey), script);
     }
@@ -84,4 +85,4 @@ private:
     QTemporaryDir m_dir;
 };
 
-}  // namespace kvr::test
+} // namespace kvr::test

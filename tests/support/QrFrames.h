@@ -44,8 +44,8 @@ inline QVideoFrame frameOf(const QImage& picture) {
 // (default: the middle of the box), in a frame as large as the screen.
 inline void showToCamera(KVRScanBaseViewController* scan, const QString& text, std::optional<QPoint> at = {}) {
     const QRect box = scan->boxView()->geometry();
-    qobject_cast<QVideoSink*>(scan->scanner()->videoSink())->setVideoFrame(
-        frameOf(pictureWithCode(text, scan->size(), at.value_or(box.center()), box.width() * 3 / 4)));
+    qobject_cast<QVideoSink*>(scan->scanner()->videoSink())
+        ->setVideoFrame(frameOf(pictureWithCode(text, scan->size(), at.value_or(box.center()), box.width() * 3 / 4)));
 }
 
 } // namespace kvr::test

@@ -16,7 +16,8 @@ void ServiceTest::SetUp() {
     ASSERT_TRUE(m_keychainTurn.take(session)) << "cannot take the keychain's turn in " << session.toStdString();
     Settings::setOverride(QString::fromLatin1(Settings::BaseUrl), fake.baseUrl());
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kvr"), QStringLiteral("kvr")).clear();
-    for (const QString& k : {QString::fromLatin1(UserDefaults::AutoLogin), QString::fromLatin1(UserDefaults::HeadImage)})
+    for (const QString& k :
+         {QString::fromLatin1(UserDefaults::AutoLogin), QString::fromLatin1(UserDefaults::HeadImage)})
         UserDefaults::remove(k);
     window();
     app = AppDelegate::shared();
@@ -83,4 +84,4 @@ bool ServiceTest::waitForAnswers(int timeoutMs) {
     return done;
 }
 
-}  // namespace kvr::test
+} // namespace kvr::test

@@ -53,4 +53,4 @@ private:
     KeychainTurn m_keychainTurn;
 };
 
-}  // namespace kvr::test
+} // namespace kvr::test

@@ -19,13 +19,13 @@ namespace {
 class PictureOnFailure : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo& info) override {
         if (info.result()->Failed() && kvr::Application::shared()->keyWindow()) {
-            const QString path = kvr::test::saveWindowPicture(QStringLiteral("%1.%2").arg(
-                QString::fromUtf8(info.test_suite_name()), QString::fromUtf8(info.name())));
+            const QString path = kvr::test::saveWindowPicture(
+                QStringLiteral("%1.%2").arg(QString::fromUtf8(info.test_suite_name()), QString::fromUtf8(info.name())));
             std::fprintf(stderr, "window picture: %s\n", qPrintable(path));
         }
     }
 };
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

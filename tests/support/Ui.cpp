@@ -60,7 +60,7 @@ QString describe(const QWidget* w) {
             return s + QStringLiteral(" in ") + p->objectName();
     return s;
 }
-}  // namespace
+} // namespace
 
 Window* window() {
     Window* w = Application::shared()->keyWindow();
@@ -136,7 +136,7 @@ QWidget* reach(QWidget* w, const QPoint& at, QPoint* local) {
     }
     return hit;
 }
-}  // namespace
+} // namespace
 
 bool click(QWidget* w, const QPoint& at) {
     QPoint local;
@@ -189,13 +189,12 @@ bool focusByTap(QLineEdit* field) {
     }
     return true;
 }
-}  // namespace
-
+} // namespace
 
 void wheel(QWidget* w, int notches) {
     const QPointF pos = QRectF(w->rect()).center();
-    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
     QApplication::processEvents();
 }
@@ -339,4 +338,4 @@ QString saveWindowPicture(const QString& name) {
     return path;
 }
 
-}  // namespace kvr::test
+} // namespace kvr::test

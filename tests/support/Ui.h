@@ -82,7 +82,7 @@ QColor textColor(const QWidget* w);
 // Saves a picture of the window under $KVR_TEST_ARTIFACTS (default /tmp/kvr-test-artifacts).
 QString saveWindowPicture(const QString& name);
 
-}  // namespace kvr::test
+} // namespace kvr::test
 
 // The web engine's own (uninstrumented) code trips the address sanitizer: tests that start
 // the engine run in the plain build only.

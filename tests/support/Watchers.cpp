@@ -45,4 +45,4 @@ QRegion PaintLog::painted() const {
     return all;
 }
 
-}  // namespace kvr::test
+} // namespace kvr::test

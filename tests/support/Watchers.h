@@ -42,4 +42,4 @@ private:
     QList<Paint> m_paints;
 };
 
-}  // namespace kvr::test
+} // namespace kvr::test

@@ -21,12 +21,12 @@ XDisplay::XDisplay() {
         return;
     }
     // Xvfb writes the display it took on descriptor 1, then runs on.
-    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp")});
-    if (!m_server.waitForStarted(5000) ||
-        !waitUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; }, 10000) ||
-        !m_server.canReadLine()) {
+    m_server.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_server.waitForStarted(5000)
+        || !waitUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; }, 10000)
+        || !m_server.canReadLine()) {
         m_why = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
         return;
     }
@@ -56,8 +56,8 @@ int XDisplay::runTest(QString* err, int timeoutMs) {
     child.setProcessChannelMode(QProcess::SeparateChannels);
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
-                                                            QString::fromUtf8(test->name()))});
+                {QStringLiteral("--gtest_filter=%1.%2")
+                     .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
     if (!child.waitForStarted(10000))
         return -1;
     QByteArray out, errors;
@@ -121,10 +121,11 @@ QList<quint32> shownWindowsInside(quint32 w) {
 
 bool xClick(QPoint global) {
     QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
-                                              QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
-    return waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 10000) &&
-           xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+    return waitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 10000)
+           && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 
 } // namespace kvr::test

@@ -16,7 +16,7 @@ inline const QString kIdle = QStringLiteral("0");
 inline const QString kInUse = QStringLiteral("1");
 inline const QString kReserved = QStringLiteral("2");
 inline const QString kFaulty = QStringLiteral("3");
-}  // namespace PileState
+} // namespace PileState
 
 // The piles of a station record: `given` when the sample lists them (objects, values as
 // texts), else made from the record's counts, numbered from 1: useNum in use, faultNum
@@ -29,4 +29,4 @@ QList<QJsonObject> stationPiles(const QJsonObject& station, const QJsonValue& gi
 // faultNum, appointmentNum and pileTotal. A record without idleNum stays without it.
 void countPiles(FleetStation& station);
 
-}  // namespace kvr::server
+} // namespace kvr::server

@@ -13,8 +13,8 @@ const QString kNoCar = QStringLiteral("未找到该车辆");
 
 // Our own short articles: the subject and the body sentence of each.
 struct Topic {
-  const char* title;
-  const char* body;
+    const char* title;
+    const char* body;
 };
 const Topic kTopics[] = {
     {"澜途达新增三座快充站", "城北片区三座快充站今日投入使用，每站配备八个快充桩，高峰时段排队时间明显缩短。"},
@@ -34,162 +34,176 @@ const Topic kTopics[] = {
 constexpr int kTopicCount = int(sizeof(kTopics) / sizeof(kTopics[0]));
 
 QString newsTitle(int id) {
-  const Topic& t = kTopics[(id - 1) % kTopicCount];
-  const int round = (id - 1) / kTopicCount;
-  return round == 0 ? QString::fromUtf8(t.title) : QStringLiteral("%1（续%2）").arg(QString::fromUtf8(t.title)).arg(round);
+    const Topic& t = kTopics[(id - 1) % kTopicCount];
+    const int round = (id - 1) / kTopicCount;
+    return round == 0 ? QString::fromUtf8(t.title)
+                      : QStringLiteral("%1（续%2）").arg(QString::fromUtf8(t.title)).arg(round);
 }
 
-QString htmlEscaped(const QString& s) { return s.toHtmlEscaped(); }
+QString htmlEscaped(const QString& s) {
+    return s.toHtmlEscaped();
+}
 
 // A picture of our own for an article: sky, road and a small car, coloured by the id.
 QByteArray newsPicture(int id) {
-  static const char* colours[] = {"#1eaa37", "#2f80ed", "#f2994a", "#9b51e0", "#eb5757", "#27ae60"};
-  const char* car = colours[id % 6];
-  return QStringLiteral(
-             "<svg xmlns='http://www.w3.org/2000/svg' width='320' height='160' viewBox='0 0 320 160'>"
-             "<rect width='320' height='160' fill='#dff3ff'/>"
-             "<circle cx='270' cy='38' r='18' fill='#ffd54f'/>"
-             "<rect y='110' width='320' height='50' fill='#7a7a7a'/>"
-             "<rect x='20' y='133' width='40' height='4' fill='#fff'/><rect x='100' y='133' width='40' height='4' "
-             "fill='#fff'/><rect x='180' y='133' width='40' height='4' fill='#fff'/><rect x='260' y='133' width='40' "
-             "height='4' fill='#fff'/>"
-             "<rect x='90' y='78' width='130' height='38' rx='12' fill='%1'/>"
-             "<rect x='115' y='62' width='76' height='26' rx='10' fill='%1'/>"
-             "<rect x='124' y='67' width='26' height='16' rx='3' fill='#e8f6ff'/>"
-             "<rect x='156' y='67' width='26' height='16' rx='3' fill='#e8f6ff'/>"
-             "<circle cx='122' cy='116' r='12' fill='#333'/><circle cx='190' cy='116' r='12' fill='#333'/>"
-             "</svg>")
-      .arg(QLatin1String(car))
-      .toUtf8();
+    static const char* colours[] = {"#1eaa37", "#2f80ed", "#f2994a", "#9b51e0", "#eb5757", "#27ae60"};
+    const char* car = colours[id % 6];
+    return QStringLiteral(
+               "<svg xmlns='http://www.w3.org/2000/svg' width='320' height='160' viewBox='0 0 320 160'>"
+               "<rect width='320' height='160' fill='#dff3ff'/>"
+               "<circle cx='270' cy='38' r='18' fill='#ffd54f'/>"
+               "<rect y='110' width='320' height='50' fill='#7a7a7a'/>"
+               "<rect x='20' y='133' width='40' height='4' fill='#fff'/><rect x='100' y='133' width='40' height='4' "
+               "fill='#fff'/><rect x='180' y='133' width='40' height='4' fill='#fff'/><rect x='260' y='133' width='40' "
+               "height='4' fill='#fff'/>"
+               "<rect x='90' y='78' width='130' height='38' rx='12' fill='%1'/>"
+               "<rect x='115' y='62' width='76' height='26' rx='10' fill='%1'/>"
+               "<rect x='124' y='67' width='26' height='16' rx='3' fill='#e8f6ff'/>"
+               "<rect x='156' y='67' width='26' height='16' rx='3' fill='#e8f6ff'/>"
+               "<circle cx='122' cy='116' r='12' fill='#333'/><circle cx='190' cy='116' r='12' fill='#333'/>"
+               "</svg>")
+        .arg(QLatin1String(car))
+        .toUtf8();
 }
 
-}  // namespace
+} // namespace
 
 void ProtocolServer::setFailFirst(const QStringList& cmds) {
-  failFirst_ = QSet<QString>(cmds.begin(), cmds.end());
+    failFirst_ = QSet<QString>(cmds.begin(), cmds.end());
 }
 
 bool ProtocolServer::takeFailFirst(const QString& cmd) {
-  return failFirst_.remove(cmd);
+    return failFirst_.remove(cmd);
 }
 
 QJsonObject ProtocolServer::newsItem(int id, const QString& host) const {
-  const QDateTime published = now().addDays(-(newsCount_ - id)).addSecs(-3600 * (id % 5));
-  // One item points at no web page, as the service sometimes does.
-  const QString content = id == newsCount_ - 3 ? QStringLiteral("javascript:void(0)")
-                                               : QStringLiteral("http://%1/news/%2.html").arg(host).arg(id);
-  return QJsonObject{{QStringLiteral("id"), QString::number(id)},
-                     {QStringLiteral("infoTitle"), newsTitle(id)},
-                     {QStringLiteral("infoDT"), published.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                     {QStringLiteral("infoContent"), content},
-                     {QStringLiteral("infoType"), QStringLiteral("1")},
-                     {QStringLiteral("areaId"), QStringLiteral("320106")},
-                     {QStringLiteral("areaSysId"), QStringLiteral("1")}};
+    const QDateTime published = now().addDays(-(newsCount_ - id)).addSecs(-3600 * (id % 5));
+    // One item points at no web page, as the service sometimes does.
+    const QString content = id == newsCount_ - 3 ? QStringLiteral("javascript:void(0)")
+                                                 : QStringLiteral("http://%1/news/%2.html").arg(host).arg(id);
+    return QJsonObject{{QStringLiteral("id"), QString::number(id)},
+                       {QStringLiteral("infoTitle"), newsTitle(id)},
+                       {QStringLiteral("infoDT"), published.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                       {QStringLiteral("infoContent"), content},
+                       {QStringLiteral("infoType"), QStringLiteral("1")},
+                       {QStringLiteral("areaId"), QStringLiteral("320106")},
+                       {QStringLiteral("areaSysId"), QStringLiteral("1")}};
 }
 
 // 10012 {paging, pageIndex, pageSize}: newest (highest id) first.
 Reply ProtocolServer::cmdNews(Call& c) {
-  qint64 first = 0, count = newsCount_;
-  if (c.param(QStringLiteral("paging")) == QLatin1String("1")) {
-    bool okIndex = false, okSize = false;
-    const qint64 index = c.param(QStringLiteral("pageIndex")).toLongLong(&okIndex);
-    const qint64 size = c.param(QStringLiteral("pageSize")).toLongLong(&okSize);
-    if (!okIndex || !okSize || index < 1 || size < 1) return Reply::fail(QStringLiteral("分页参数无效"));
-    // Far pages are empty; the page index may be any size without overflowing.
-    const qint64 pages = (newsCount_ + size - 1) / size;
-    first = index - 1 < pages ? (index - 1) * size : newsCount_;
-    count = std::min<qint64>(size, newsCount_ - first);
-  }
-  QJsonArray list;
-  for (qint64 i = first; i < first + count; ++i) list.append(newsItem(int(newsCount_ - i), c.http.host));
-  return Reply::ok(QJsonObject{{QStringLiteral("list"), list}});
+    qint64 first = 0, count = newsCount_;
+    if (c.param(QStringLiteral("paging")) == QLatin1String("1")) {
+        bool okIndex = false, okSize = false;
+        const qint64 index = c.param(QStringLiteral("pageIndex")).toLongLong(&okIndex);
+        const qint64 size = c.param(QStringLiteral("pageSize")).toLongLong(&okSize);
+        if (!okIndex || !okSize || index < 1 || size < 1)
+            return Reply::fail(QStringLiteral("分页参数无效"));
+        // Far pages are empty; the page index may be any size without overflowing.
+        const qint64 pages = (newsCount_ + size - 1) / size;
+        first = index - 1 < pages ? (index - 1) * size : newsCount_;
+        count = std::min<qint64>(size, newsCount_ - first);
+    }
+    QJsonArray list;
+    for (qint64 i = first; i < first + count; ++i)
+        list.append(newsItem(int(newsCount_ - i), c.http.host));
+    return Reply::ok(QJsonObject{{QStringLiteral("list"), list}});
 }
 
 // news/<id>.html and news/<id>.svg
 HttpAnswer ProtocolServer::pathNews(const http::Request& rq, QString* note) {
-  const QString name = rq.path.mid(QStringLiteral("news/").size());
-  const int dot = name.lastIndexOf(QLatin1Char('.'));
-  bool ok = false;
-  const int id = dot > 0 ? name.left(dot).toInt(&ok) : 0;
-  const QString ext = dot > 0 ? name.mid(dot + 1) : QString();
-  if (!ok || id < 1 || id > newsCount_ || (ext != QLatin1String("html") && ext != QLatin1String("svg"))) {
-    *note = QStringLiteral("no such article");
-    return HttpAnswer{404, "text/plain; charset=utf-8", "not found\n"};
-  }
-  if (ext == QLatin1String("svg")) {
-    *note = QStringLiteral("news picture %1").arg(id);
-    return HttpAnswer{200, "image/svg+xml", newsPicture(id)};
-  }
-  const QJsonObject item = newsItem(id, rq.host);
-  const Topic& t = kTopics[(id - 1) % kTopicCount];
-  QString next;
-  if (id > 1)
-    next = QStringLiteral("<p class='next'>下一篇：<a href='%1.html'>%2</a></p>").arg(id - 1).arg(htmlEscaped(newsTitle(id - 1)));
-  const QString html =
-      QStringLiteral(
-          "<!DOCTYPE html><html lang='zh-CN'><head><meta charset='utf-8'>"
-          "<meta name='viewport' content='width=device-width, initial-scale=1'><title>%1</title>"
-          "<style>body{font-family:sans-serif;margin:12px;color:#333}h1{font-size:20px}"
-          ".dt{color:#999;font-size:13px}img{width:100%;height:auto}p{line-height:1.6}</style></head>"
-          "<body><h1>%1</h1><p class='dt'>%2</p><img src='%3.svg' alt=''><p>%4</p>%5</body></html>")
-          .arg(htmlEscaped(item.value(QStringLiteral("infoTitle")).toString()),
-               htmlEscaped(item.value(QStringLiteral("infoDT")).toString()), QString::number(id),
-               htmlEscaped(QString::fromUtf8(t.body)), next);
-  *note = QStringLiteral("news article %1").arg(id);
-  return HttpAnswer{200, "text/html; charset=utf-8", html.toUtf8()};
+    const QString name = rq.path.mid(QStringLiteral("news/").size());
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    bool ok = false;
+    const int id = dot > 0 ? name.left(dot).toInt(&ok) : 0;
+    const QString ext = dot > 0 ? name.mid(dot + 1) : QString();
+    if (!ok || id < 1 || id > newsCount_ || (ext != QLatin1String("html") && ext != QLatin1String("svg"))) {
+        *note = QStringLiteral("no such article");
+        return HttpAnswer{404, "text/plain; charset=utf-8", "not found\n"};
+    }
+    if (ext == QLatin1String("svg")) {
+        *note = QStringLiteral("news picture %1").arg(id);
+        return HttpAnswer{200, "image/svg+xml", newsPicture(id)};
+    }
+    const QJsonObject item = newsItem(id, rq.host);
+    const Topic& t = kTopics[(id - 1) % kTopicCount];
+    QString next;
+    if (id > 1)
+        next = QStringLiteral("<p class='next'>下一篇：<a href='%1.html'>%2</a></p>")
+                   .arg(id - 1)
+                   .arg(htmlEscaped(newsTitle(id - 1)));
+    const QString html =
+        QStringLiteral("<!DOCTYPE html><html lang='zh-CN'><head><meta charset='utf-8'>"
+                       "<meta name='viewport' content='width=device-width, initial-scale=1'><title>%1</title>"
+                       "<style>body{font-family:sans-serif;margin:12px;color:#333}h1{font-size:20px}"
+                       ".dt{color:#999;font-size:13px}img{width:100%;height:auto}p{line-height:1.6}</style></head>"
+                       "<body><h1>%1</h1><p class='dt'>%2</p><img src='%3.svg' alt=''><p>%4</p>%5</body></html>")
+            .arg(htmlEscaped(item.value(QStringLiteral("infoTitle")).toString()),
+                 htmlEscaped(item.value(QStringLiteral("infoDT")).toString()), QString::number(id),
+                 htmlEscaped(QString::fromUtf8(t.body)), next);
+    *note = QStringLiteral("news article %1").arg(id);
+    return HttpAnswer{200, "text/html; charset=utf-8", html.toUtf8()};
 }
 
 // 40001: the service points of the sample data.
 Reply ProtocolServer::cmdServicePoints(Call&) {
-  return Reply::ok(QJsonObject{{QStringLiteral("list"), sample_.value(QStringLiteral("servicePoints")).toArray()}});
+    return Reply::ok(QJsonObject{{QStringLiteral("list"), sample_.value(QStringLiteral("servicePoints")).toArray()}});
 }
 
 // 90002 {vin}: the inspection items of a car; staff cards only.
 Reply ProtocolServer::cmdInspection(Call& c) {
-  if (c.member->text(QStringLiteral("cardType")) != QLatin1String("1")) return Reply::fail(kNoRight);
-  const auto it = inspections_.constFind(c.param(QStringLiteral("vin")));
-  if (it == inspections_.constEnd()) return Reply::fail(kNoCar);
-  return Reply::ok(QJsonObject{{QStringLiteral("list"), it->items}});
+    if (c.member->text(QStringLiteral("cardType")) != QLatin1String("1"))
+        return Reply::fail(kNoRight);
+    const auto it = inspections_.constFind(c.param(QStringLiteral("vin")));
+    if (it == inspections_.constEnd())
+        return Reply::fail(kNoCar);
+    return Reply::ok(QJsonObject{{QStringLiteral("list"), it->items}});
 }
 
 // 90001 {vin, itemMark, itemStatus, itemId (a JSON number)}: one item submitted.
 Reply ProtocolServer::cmdInspectionSubmit(Call& c) {
-  if (c.member->text(QStringLiteral("cardType")) != QLatin1String("1")) return Reply::fail(kNoRight);
-  const QJsonValue idValue = c.params.value(QStringLiteral("itemId"));
-  const double idNumber = idValue.toDouble(0);
-  const QString status = c.param(QStringLiteral("itemStatus"));
-  if (!idValue.isDouble() || idNumber != std::floor(idNumber) || idNumber < 1 || idNumber > 7 ||
-      (status != QLatin1String("1") && status != QLatin1String("2")))
-    return Reply::fail(QStringLiteral("参数错误"));
-  const auto it = inspections_.find(c.param(QStringLiteral("vin")));
-  if (it == inspections_.end()) return Reply::fail(kNoCar);
-  if (it->locked) return Reply::ok(QStringLiteral("0"));
-  const QString itemId = QString::number(int(idNumber));
-  QJsonArray kept;
-  for (const QJsonValue& v : it->items)
-    if (valueText(v.toObject().value(QStringLiteral("itemId"))) != itemId) kept.append(v);
-  kept.append(QJsonObject{{QStringLiteral("itemId"), itemId},
-                          {QStringLiteral("itemStatus"), status},
-                          {QStringLiteral("itemMark"), c.param(QStringLiteral("itemMark"))},
-                          {QStringLiteral("itemSubmitMemberName"), c.member->text(QStringLiteral("vName"))},
-                          {QStringLiteral("itemSubmitTime"), nowText()}});
-  it->items = kept;
-  return Reply::ok(QStringLiteral("1"));
+    if (c.member->text(QStringLiteral("cardType")) != QLatin1String("1"))
+        return Reply::fail(kNoRight);
+    const QJsonValue idValue = c.params.value(QStringLiteral("itemId"));
+    const double idNumber = idValue.toDouble(0);
+    const QString status = c.param(QStringLiteral("itemStatus"));
+    if (!idValue.isDouble() || idNumber != std::floor(idNumber) || idNumber < 1 || idNumber > 7
+        || (status != QLatin1String("1") && status != QLatin1String("2")))
+        return Reply::fail(QStringLiteral("参数错误"));
+    const auto it = inspections_.find(c.param(QStringLiteral("vin")));
+    if (it == inspections_.end())
+        return Reply::fail(kNoCar);
+    if (it->locked)
+        return Reply::ok(QStringLiteral("0"));
+    const QString itemId = QString::number(int(idNumber));
+    QJsonArray kept;
+    for (const QJsonValue& v : it->items)
+        if (valueText(v.toObject().value(QStringLiteral("itemId"))) != itemId)
+            kept.append(v);
+    kept.append(QJsonObject{{QStringLiteral("itemId"), itemId},
+                            {QStringLiteral("itemStatus"), status},
+                            {QStringLiteral("itemMark"), c.param(QStringLiteral("itemMark"))},
+                            {QStringLiteral("itemSubmitMemberName"), c.member->text(QStringLiteral("vName"))},
+                            {QStringLiteral("itemSubmitTime"), nowText()}});
+    it->items = kept;
+    return Reply::ok(QStringLiteral("1"));
 }
 
 bool ProtocolServer::loadInspections(const QJsonObject& sample, QString* error) {
-  QHash<QString, Inspection> out;
-  const QJsonObject cars = sample.value(QStringLiteral("inspections")).toObject();
-  for (auto it = cars.begin(); it != cars.end(); ++it) {
-    const QJsonObject o = it.value().toObject();
-    if (!o.value(QStringLiteral("items")).isArray()) {
-      if (error) *error = QStringLiteral("inspection of %1 without items").arg(it.key());
-      return false;
+    QHash<QString, Inspection> out;
+    const QJsonObject cars = sample.value(QStringLiteral("inspections")).toObject();
+    for (auto it = cars.begin(); it != cars.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        if (!o.value(QStringLiteral("items")).isArray()) {
+            if (error)
+                *error = QStringLiteral("inspection of %1 without items").arg(it.key());
+            return false;
+        }
+        out.insert(it.key(),
+                   Inspection{o.value(QStringLiteral("items")).toArray(), o.value(QStringLiteral("locked")).toBool()});
     }
-    out.insert(it.key(), Inspection{o.value(QStringLiteral("items")).toArray(), o.value(QStringLiteral("locked")).toBool()});
-  }
-  inspections_ = out;
-  return true;
+    inspections_ = out;
+    return true;
 }
 
-}  // namespace kvr::server
+} // namespace kvr::server

@@ -61,4 +61,4 @@ protected:
     NavigationController* nav = nullptr;
 };
 
-}  // namespace kvr::test
+} // namespace kvr::test

@@ -203,4 +203,4 @@ TEST_F(DeviceTest, ADeviceBoundLoginOpensThisScreenOverAFreshLoginScreen) {
     EXPECT_TRUE(noSession());
 }
 
-}  // namespace
+} // namespace

@@ -37,7 +37,7 @@ protected:
             return pushOnLoginStack(new KVRRetrievePwdViewController);
         case Screen::Device: {
             auto* s = new KVRDeviceViewController;
-            s->setPhoneNO(QString());   // not a number: the member types it
+            s->setPhoneNO(QString()); // not a number: the member types it
             return pushOnLoginStack(s);
         }
         case Screen::Reset:
@@ -68,8 +68,8 @@ TEST_F(FieldsTest, RowLinesShowAcrossTheFieldsAndTheCodeButton) {
         const char* name;
         int rows;
     } cases[] = {
-        {Screen::Login, "login", 2},     {Screen::Register, "register", 3}, {Screen::Retrieve, "retrieve", 2},
-        {Screen::Device, "device", 2},   {Screen::Reset, "reset", 2},       {Screen::UserInfo, "user info", 1},
+        {Screen::Login, "login", 2},   {Screen::Register, "register", 3}, {Screen::Retrieve, "retrieve", 2},
+        {Screen::Device, "device", 2}, {Screen::Reset, "reset", 2},       {Screen::UserInfo, "user info", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,13 +104,13 @@ TEST_F(FieldsTest, ClearButtonShowsWhileEditingOrAlwaysAsEachScreenSays) {
         const char* field;
         bool always;
     } cases[] = {
-        {Screen::Login, "userNameTF", false},   {Screen::Login, "pwdTF", false},
+        {Screen::Login, "userNameTF", false},    {Screen::Login, "pwdTF", false},
         {Screen::Register, "userNameTF", false}, {Screen::Register, "codeTF", false},
-        {Screen::Register, "pwdTF", false},     {Screen::Retrieve, "userNameTF", false},
-        {Screen::Retrieve, "codeTF", false},    {Screen::Device, "userNameTF", false},
-        {Screen::Device, "codeTF", false},      {Screen::Reset, "pwdTF", false},
-        {Screen::Reset, "pwdTF2", false},       {Screen::Change, "pwdTF", true},
-        {Screen::Change, "newPwdTF", true},     {Screen::Change, "newPwdTF2", true},
+        {Screen::Register, "pwdTF", false},      {Screen::Retrieve, "userNameTF", false},
+        {Screen::Retrieve, "codeTF", false},     {Screen::Device, "userNameTF", false},
+        {Screen::Device, "codeTF", false},       {Screen::Reset, "pwdTF", false},
+        {Screen::Reset, "pwdTF2", false},        {Screen::Change, "pwdTF", true},
+        {Screen::Change, "newPwdTF", true},      {Screen::Change, "newPwdTF2", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
@@ -134,4 +134,4 @@ TEST_F(FieldsTest, ClearButtonShowsWhileEditingOrAlwaysAsEachScreenSays) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -128,4 +128,4 @@ TEST_F(LifetimeTest, ExpiryAfterTheScreenWasDeletedStillDropsTheSession) {
     EXPECT_EQ(label->text(), "<b>登录超时</b>");
 }
 
-}  // namespace
+} // namespace

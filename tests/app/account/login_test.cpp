@@ -110,7 +110,7 @@ TEST_F(LoginTest, ARememberedLoginReadAfterTheMemberStartedChangesNothing) {
         window()->setRootViewController(new NavigationController(login));
         // The read is still on its way to the secret store.
         c.act(login);
-        rememberedLogin();   // queued after the screen's read: that read has come back
+        rememberedLogin(); // queued after the screen's read: that read has come back
         processEvents(20);
         EXPECT_EQ(login->userNameTF()->text(), c.nameField);
         EXPECT_EQ(login->pwdTF()->text(), c.pwdField);

@@ -54,7 +54,7 @@ TEST_F(PasswordTest, RetrievalChecksRunInOrderAsAlerts) {
         const char* phone;
         bool askCode;
         const char* code;
-        const char* shown;  // nullptr: 10008 is sent
+        const char* shown; // nullptr: 10008 is sent
     } cases[] = {
         {"1391234567", false, "8888", "alert:电话号码格式不正确！"},
         {"13912345678", false, "8888", "alert:请先获取验证码"},
@@ -201,7 +201,7 @@ TEST_F(PasswordTest, ChangeChecksRunInOrderAndTheLengthRuleIsAboutTheNewPassword
         const char* oldPwd;
         const char* newPwd;
         const char* again;
-        const char* shown;  // nullptr: 10010 is sent
+        const char* shown; // nullptr: 10010 is sent
     } cases[] = {
         {"", "123456", "123456", "alert:密码不能为空！"},
         {"oldpass", "123456", "", "alert:密码不能为空！"},
@@ -275,7 +275,7 @@ TEST_F(PasswordTest, ChangeLogsOutAtOnceRemovesAutoLoginAndUpdatesTheRememberedL
 TEST_F(PasswordTest, ChangeUpdatesOnlyTheRememberedLoginOfTheNameThisSessionWasOpenedWith) {
     const struct {
         const char* name;
-        const char* remembered;   // nullptr: nothing remembered
+        const char* remembered; // nullptr: nothing remembered
         const char* loginName;
         const char* passwordAfter;
     } cases[] = {
@@ -330,4 +330,4 @@ TEST_F(PasswordTest, ChangeFailureStaysAndKeepsEverything) {
     EXPECT_EQ(rememberedLogin().password, "oldpass1");
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,8 @@ QByteArray jpeg(const QImage& img, int quality = 90) {
 
 // Close enough for a JPEG round trip of a flat colour.
 bool near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24
+           && std::abs(a.blue() - b.blue()) < 24;
 }
 
 QColor avatarColour(QAbstractButton* b) {
@@ -47,9 +48,15 @@ QColor avatarColour(QAbstractButton* b) {
 }
 
 QJsonObject sampleMember() {
-    return QJsonObject{{"nickName", "小澜"},         {"userName", "lantu01"},       {"memberCardNum", "LT2016000101"},
-                       {"memberCardId", "101"},      {"imgDriver", "/upload/d.png"}, {"handleState", "4"},
-                       {"memberLevel", "金卡会员"},  {"integral", "120"},           {"areaName", "南京市鼓楼区"}};
+    return QJsonObject{{"nickName", "小澜"},
+                       {"userName", "lantu01"},
+                       {"memberCardNum", "LT2016000101"},
+                       {"memberCardId", "101"},
+                       {"imgDriver", "/upload/d.png"},
+                       {"handleState", "4"},
+                       {"memberLevel", "金卡会员"},
+                       {"integral", "120"},
+                       {"areaName", "南京市鼓楼区"}};
 }
 
 class ProfileTest : public AccountScreenTest {
@@ -113,9 +120,9 @@ TEST_F(ProfileTest, RowsShowTheRecordAndThePinArrivesLater) {
         const char* title;
         const char* value;
     } rows[] = {
-        {102, "昵称", "小澜"},         {103, "账号", "lantu01"},  {104, "卡号", "LT2016000101"},
-        {105, "租车密码", ""},         {106, "完善身份认证", "已认证"}, {107, "会员等级", "金卡会员"},
-        {108, "会员积分", "120"},      {109, "所属区域", "南京市鼓楼区"},
+        {102, "昵称", "小澜"},    {103, "账号", "lantu01"},          {104, "卡号", "LT2016000101"},
+        {105, "租车密码", ""},    {106, "完善身份认证", "已认证"},   {107, "会员等级", "金卡会员"},
+        {108, "会员积分", "120"}, {109, "所属区域", "南京市鼓楼区"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.tag);
@@ -160,16 +167,16 @@ TEST_F(ProfileTest, AMemberWithoutACardNumberSeesNoCard) {
 // ---- identity ---------------------------------------------------------------
 
 struct IdentityCase {
-    const char* cardId;   // nullptr = key missing
-    const char* driver;   // nullptr = key missing
+    const char* cardId; // nullptr = key missing
+    const char* driver; // nullptr = key missing
     const char* status;
 };
 
 TEST_F(ProfileTest, IdentityStatusAndTapByCardLicenceAndReview) {
     const IdentityCase cases[] = {
-        {"101", "", "已认证"},       {"101", "/upload/d.png", "已认证"}, {"101", nullptr, "已认证"},
-        {"", "", "未认证"},          {"", "/upload/d.png", "已认证"},    {"", nullptr, "未认证"},
-        {nullptr, "", "未认证"},     {nullptr, "/upload/d.png", "已认证"}, {nullptr, nullptr, "未认证"},
+        {"101", "", "已认证"},   {"101", "/upload/d.png", "已认证"},   {"101", nullptr, "已认证"},
+        {"", "", "未认证"},      {"", "/upload/d.png", "已认证"},      {"", nullptr, "未认证"},
+        {nullptr, "", "未认证"}, {nullptr, "/upload/d.png", "已认证"}, {nullptr, nullptr, "未认证"},
     };
     for (const IdentityCase& c : cases) {
         for (const char* handleState : {"4", "1"}) {
@@ -252,8 +259,7 @@ TEST_F(ProfileTest, AnAcceptedNameReachesTheRowAndTheNextEditorsPlaceholder) {
         click(byName<Button>("submitBut", editor));
         ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == s; }));
         const RecordedRequest r = fake.commands("10006").first();
-        EXPECT_EQ(r.json.value("member").toObject(),
-                  (QJsonObject{{e.key, "lanxin88"}, {"memberSysId", "S200"}}));
+        EXPECT_EQ(r.json.value("member").toObject(), (QJsonObject{{e.key, "lanxin88"}, {"memberSysId", "S200"}}));
         EXPECT_EQ(s->rowText(e.tag), "lanxin88");
         EXPECT_EQ(toasts(), QStringList{e.done});
         // The record keeps the old name; the next editor starts from the row.
@@ -386,8 +392,9 @@ TEST_F(ProfileTest, TheUploadSendsA190SquareJpegThenTheAvatarFollowsTheNewDownlo
     EXPECT_TRUE(waitUntil([&] { return near(avatarColour(avatar), QColor(Qt::darkMagenta)); }));
     EXPECT_TRUE(near(s->headImageView()->image().toImage().pixelColor(10, 10), QColor(Qt::darkYellow)))
         << "the profile shows the picked picture's thumbnail";
-    EXPECT_TRUE(near(QImage::fromData(UserDefaults::value(QLatin1String(UserDefaults::HeadImage)).toByteArray()).pixelColor(5, 5),
-                     QColor(Qt::darkMagenta)))
+    EXPECT_TRUE(near(
+        QImage::fromData(UserDefaults::value(QLatin1String(UserDefaults::HeadImage)).toByteArray()).pixelColor(5, 5),
+        QColor(Qt::darkMagenta)))
         << "the cache holds the new photo";
 }
 
@@ -408,7 +415,8 @@ TEST_F(ProfileTest, AFailedUploadOrANonPictureDownloadKeepsTheAvatar) {
         Reply download;
         bool downloads;
     } cases[] = {
-        {"upload refused", Reply::fail("上传失败"), Reply::raw(jpeg(picture(190, 190, Qt::darkMagenta)), "image/jpeg"), false},
+        {"upload refused", Reply::fail("上传失败"), Reply::raw(jpeg(picture(190, 190, Qt::darkMagenta)), "image/jpeg"),
+         false},
         {"download no picture", Reply::ok(), Reply::raw("<html>not found</html>", "text/html"), true},
         {"download fails", Reply::ok(), Reply::status(500), true},
     };
@@ -477,4 +485,4 @@ TEST_F(ProfileTest, AChosenFileThatIsNoPictureSendsNothing) {
     EXPECT_EQ(pixelAt(s->headImageView(), QPoint(30, 30)), before);
 }
 
-}  // namespace
+} // namespace

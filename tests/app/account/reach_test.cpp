@@ -79,4 +79,4 @@ TEST_F(ReachTest, EveryControlOfEveryAccountScreenTakesATapAtItsCentreAndEnds) {
     }
 }
 
-}  // namespace
+} // namespace

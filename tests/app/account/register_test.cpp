@@ -41,13 +41,26 @@ TEST(MobileNumberTest, WholeTextMustBeANumberOfTheAcceptedRanges) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"13912345678", true},   {"17012345678", true},    {"17712345678", true},
-        {"18812345678", true},   {"13412345678", true},    {"15312345678", true},
-        {"14512345678", false},  {"14712345678", false},   {"16612345678", false},
-        {"19912345678", false},  {"17912345678", false},   {"+8613912345678", false},
-        {"1391234567", false},   {"139123456789", false},  {"139 1234 5678", false},
-        {"13912345678\n", false}, {"\n13912345678", false}, {" 13912345678", false},
-        {"", false},             {"1391234567８", false},
+        {"13912345678", true},
+        {"17012345678", true},
+        {"17712345678", true},
+        {"18812345678", true},
+        {"13412345678", true},
+        {"15312345678", true},
+        {"14512345678", false},
+        {"14712345678", false},
+        {"16612345678", false},
+        {"19912345678", false},
+        {"17912345678", false},
+        {"+8613912345678", false},
+        {"1391234567", false},
+        {"139123456789", false},
+        {"139 1234 5678", false},
+        {"13912345678\n", false},
+        {"\n13912345678", false},
+        {" 13912345678", false},
+        {"", false},
+        {"1391234567８", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isMobileNumber(QString::fromUtf8(c.text)), c.valid) << c.text;
@@ -301,4 +314,4 @@ TEST_F(UserInfoTest, UploadOpensTheIdentityPhotosAndComingBackLogsInAgain) {
     EXPECT_TRUE(waitForPath("auth/login.json", 2));
 }
 
-}  // namespace
+} // namespace

@@ -159,4 +159,4 @@ TEST_F(UploadPhotosTest, ProfileVariantPopsOnSuccessAndIsSilentOnFailure) {
     EXPECT_EQ(toasts(), QStringList{"上传成功，请等待审核"});
 }
 
-}  // namespace
+} // namespace

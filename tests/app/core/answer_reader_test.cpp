@@ -15,7 +15,7 @@ QVariant viaDocument(const QByteArray& json) {
     const QJsonDocument doc = QJsonDocument::fromJson("[" + json + "]");
     return DataService::filterNilOrNULL(doc.array().first());
 }
-}  // namespace
+} // namespace
 
 TEST(AnswerReaderTest, MatchesTheNormalisedDocument) {
     const QByteArray cases[] = {
@@ -24,7 +24,12 @@ TEST(AnswerReaderTest, MatchesTheNormalisedDocument) {
         R"({"big":12345678901234567890,"exact":9007199254740993,"small":123456789012345,"neg":-42})",
         R"({"z":1,"a":2,"m":{"y":[1,2,{"k":"v"}],"b":"x"},"a":3})",
         R"(  {"spaces" : [ 1 , 2 ] }  )",
-        R"("bare text")", "42", "null", "[1,null,\"x\"]", "true", "0.1",
+        R"("bare text")",
+        "42",
+        "null",
+        "[1,null,\"x\"]",
+        "true",
+        "0.1",
     };
     for (const QByteArray& c : cases) {
         QVariant got;
@@ -35,8 +40,21 @@ TEST(AnswerReaderTest, MatchesTheNormalisedDocument) {
 
 TEST(AnswerReaderTest, RefusesWhatIsNotJson) {
     const QByteArray cases[] = {
-        "{", "{\"a\":}", "{\"a\" 1}", "[1,]", "{\"a\":1,}", "tru", "01", "1.", "-", "\"unterminated",
-        "\"bad \\x escape\"", "\"\\u12G4\"", "{} trailing", "<html></html>", "\"raw\ttab\"",
+        "{",
+        "{\"a\":}",
+        "{\"a\" 1}",
+        "[1,]",
+        "{\"a\":1,}",
+        "tru",
+        "01",
+        "1.",
+        "-",
+        "\"unterminated",
+        "\"bad \\x escape\"",
+        "\"\\u12G4\"",
+        "{} trailing",
+        "<html></html>",
+        "\"raw\ttab\"",
         "{\"bad utf-8\":\"\xff\xfe\"}",
         QByteArray(600, '[') + QByteArray(600, ']'),
     };
@@ -63,10 +81,14 @@ namespace {
 // The properties the list cases below touch, each compared by its stored value.
 using Value = const QVariant& (KVRUserModel::*)() const;
 const std::pair<const char*, Value> kCompared[] = {
-    {"nickName", &KVRUserModel::nickNameValue}, {"cardType", &KVRUserModel::cardTypeValue},
-    {"integral", &KVRUserModel::integralValue}, {"areaLat", &KVRUserModel::areaLatValue},
-    {"qq", &KVRUserModel::qqValue},             {"address", &KVRUserModel::addressValue},
-    {"sex", &KVRUserModel::sexValue},           {"mobile", &KVRUserModel::mobileValue},
+    {"nickName", &KVRUserModel::nickNameValue},
+    {"cardType", &KVRUserModel::cardTypeValue},
+    {"integral", &KVRUserModel::integralValue},
+    {"areaLat", &KVRUserModel::areaLatValue},
+    {"qq", &KVRUserModel::qqValue},
+    {"address", &KVRUserModel::addressValue},
+    {"sex", &KVRUserModel::sexValue},
+    {"mobile", &KVRUserModel::mobileValue},
     {"hobby", &KVRUserModel::hobbyValue},
 };
 
@@ -80,7 +102,7 @@ std::vector<KVRUserModel> viaTree(const QByteArray& json) {
     return records;
 }
 
-}  // namespace
+} // namespace
 
 TEST(AnswerReaderTest, ListRecordsEqualTheRecordsOfTheNormalisedAnswer) {
     const QByteArray cases[] = {
@@ -122,8 +144,8 @@ TEST(AnswerReaderTest, ListRecordsEqualTheRecordsOfTheNormalisedAnswer) {
 TEST(AnswerReaderTest, ListSkipsElementsThatAreNotObjects) {
     QVariantMap head;
     std::vector<KVRUserModel> records;
-    ASSERT_TRUE(AnswerReader::readList(R"({"data":{"list":[1,{"sex":"a"},null,"x",[],[{}],{"sex":"b"},false]}})",
-                                       &head, &records));
+    ASSERT_TRUE(AnswerReader::readList(R"({"data":{"list":[1,{"sex":"a"},null,"x",[],[{}],{"sex":"b"},false]}})", &head,
+                                       &records));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].sex(), "a");
     EXPECT_EQ(records[1].sex(), "b");
@@ -176,9 +198,9 @@ TEST(AnswerReaderTest, ListHeadIsTheNormalisedAnswerWithoutTheList) {
     } cases[] = {
         {R"({"state":1,"msg":"ok","data":{"total":3,"page":{"n":1},"list":[{},{}]},"extra":[true]})", 2},
         {R"({"state":0,"msg":"没有数据","data":null})", 0},
-        {R"({"state":1,"data":{"list":"not a list"}})", 0},      // kept in the head as it is
-        {R"({"state":1,"data":[{"list":[{}]}]})", 0},            // only data.list of an object
-        {R"({"data":{"list":[{}]},"data":{"list":[{},{},{}]}})", 3},   // the last of repeated keys
+        {R"({"state":1,"data":{"list":"not a list"}})", 0},          // kept in the head as it is
+        {R"({"state":1,"data":[{"list":[{}]}]})", 0},                // only data.list of an object
+        {R"({"data":{"list":[{}]},"data":{"list":[{},{},{}]}})", 3}, // the last of repeated keys
         {R"({"data":{"list":[{}],"list":{"a":1}}})", 0},
         {R"([{"state":1}])", 0},
     };

@@ -69,7 +69,7 @@ TEST_F(DataServiceTest, SendsExactlyThreeFormFieldsWithTheParameterObjectAsJson)
     EXPECT_EQ(r.pkCode, "TOKEN-1");
     EXPECT_EQ(r.version, "1.0");
     EXPECT_EQ(r.json.value("cmd").toString(), "10005");
-    EXPECT_EQ(r.json.value("note").toString(), tricky);  // nothing lost to the form encoding
+    EXPECT_EQ(r.json.value("note").toString(), tricky); // nothing lost to the form encoding
     EXPECT_TRUE(r.data.contains('\n')) << "data is written in the multi-line layout";
 }
 
@@ -142,7 +142,7 @@ TEST_F(DataServiceTest, AnswersOfAnyShapeEndInAFailedCompletion) {
     const struct {
         const char* what;
         Reply answer;
-        bool networkError;  // the client's own failure answer
+        bool networkError; // the client's own failure answer
     } cases[] = {
         {"bare text", Reply::json(QJsonValue("hello")), false},
         {"bare number", Reply::json(QJsonValue(42)), false},
@@ -241,7 +241,7 @@ TEST_F(DataServiceTest, ServerIntegersAreClampedToTheIntRange) {
         const char* text;
         int value;
     } cases[] = {
-        {"4294967297", std::numeric_limits<int>::max()},  // 2^32 + 1 must not wrap to 1
+        {"4294967297", std::numeric_limits<int>::max()}, // 2^32 + 1 must not wrap to 1
         {"-4294967297", std::numeric_limits<int>::min()},
         {"99999999999999999999999999", std::numeric_limits<int>::max()},
         {"2147483647", 2147483647},
@@ -303,7 +303,8 @@ TEST_F(DataServiceTest, AnOwnersPartRunsOnlyWhileItLivesAndForItsNewestKeyedRequ
     fake.answerCmd("10005", Reply::ok(QJsonObject{{"who", "old"}}).held("old"));
     fake.answerCmd("10012", Reply::ok(QJsonObject{{"who", "new"}}).held("new"));
     fake.answerCmd("10013", Reply::ok(QJsonObject{{"who", "gone"}}).held("gone"));
-    fake.answerCmd("10010", Reply::ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"nickName", "小澜"}}}}}).held("list"));
+    fake.answerCmd("10010",
+                   Reply::ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"nickName", "小澜"}}}}}).held("list"));
     QStringList owned;
     QStringList always;
     auto who = [](const QVariantMap& a) { return a["data"].toMap()["who"].toString(); };
@@ -316,12 +317,11 @@ TEST_F(DataServiceTest, AnOwnersPartRunsOnlyWhileItLivesAndForItsNewestKeyedRequ
     auto alwaysPart = [&](bool, const QVariantMap& a) { always << who(a); };
     DataService::requestData(url, cmd("10005"), keyed(&screen, "refresh"), ownerPart, alwaysPart);
     DataService::requestData(url, cmd("10012"), keyed(&screen, "refresh"), ownerPart, alwaysPart);
-    DataService::requestData(url, cmd("10013"), leaving, [&](QObject*, bool, const QVariantMap& a) { owned << who(a); },
-                             alwaysPart);
-    DataService::requestList<KVRUserModel>(url, cmd("10010"), leaving,
-                                           [&](QObject*, bool, const QVariantMap&, std::vector<KVRUserModel>) {
-                                               owned << "list";
-                                           });
+    DataService::requestData(
+        url, cmd("10013"), leaving, [&](QObject*, bool, const QVariantMap& a) { owned << who(a); }, alwaysPart);
+    DataService::requestList<KVRUserModel>(
+        url, cmd("10010"), leaving,
+        [&](QObject*, bool, const QVariantMap&, std::vector<KVRUserModel>) { owned << "list"; });
     ASSERT_TRUE(waitForRequests(4));
     delete leaving;
     fake.release("new");
@@ -364,7 +364,7 @@ TEST_F(DataServiceTest, SessionExpiryDropsTheSessionAndAlertsOnlyOnce) {
     EXPECT_EQ(topAlert()->buttonTitles(), QStringList{"确定"});
     EXPECT_EQ(window()->rootViewController(), nav) << "no jump while the root is not the tab shell";
 
-    app->session()->begin(sampleSession().toVariantMap(), QString());  // no login in between
+    app->session()->begin(sampleSession().toVariantMap(), QString()); // no login in between
     send(cmd("10005"));
     EXPECT_FALSE(app->userSession().has_value());
     EXPECT_EQ(app->alertCount, 2);
@@ -375,7 +375,7 @@ TEST_F(DataServiceTest, SessionTriple) {
     EXPECT_EQ(DataService::getPkCode(), (QStringList{"", "", ""}));
     signIn(QJsonObject{{"pkCode", "T"}, {"memberSysId", "S"}});
     EXPECT_EQ(DataService::getPkCode(), (QStringList{"T", "", "S"}));
-    app->session()->beginDeviceBinding();  // the empty session of device binding
+    app->session()->beginDeviceBinding(); // the empty session of device binding
     EXPECT_EQ(DataService::getPkCode(), (QStringList{"", "", ""}));
 }
 
@@ -387,7 +387,8 @@ TEST_F(DataServiceTest, DebugLogMasksSecretsAtAnyDepth) {
     signIn();
     fake.answerCmd("10006", Reply::ok(QJsonObject{{"pkCode", "SERVER-SECRET"}, {"pin", "4321"}}));
     send(cmd("10006", {{"member", QVariantMap{{"userName", "u"}, {"password", "hunter22"}}},
-                       {"oldPassword", "old-pass-1"}, {"newPassword", "new-pass-2"}}));
+                       {"oldPassword", "old-pass-1"},
+                       {"newPassword", "new-pass-2"}}));
     qInstallMessageHandler(previous);
     const QString all = lines.join('\n');
     EXPECT_TRUE(all.contains("-data参数:-")) << qPrintable(all);
@@ -455,7 +456,10 @@ TEST_F(DataServiceTest, ProgrammaticLoginKeepsTheSessionAndRemembersOnlyWhenAske
     rememberLogin("13900000000", "earlier");
     app->alertCount = 3;
     bool result = false, called = false;
-    DataService::loginWithName("13912345678", "secret1", [&](bool ok) { called = true; result = ok; });
+    DataService::loginWithName("13912345678", "secret1", [&](bool ok) {
+        called = true;
+        result = ok;
+    });
     ASSERT_TRUE(waitUntil([&] { return called; }));
     EXPECT_TRUE(result);
     EXPECT_EQ(app->userSession()->value("pkCode").toString(), "TOKEN-1");
@@ -479,7 +483,10 @@ TEST_F(DataServiceTest, FailedProgrammaticLoginToastsTheMessage) {
     fake.answer("auth/login.json", Reply::fail("用户名或密码错误"));
     clearToasts();
     bool called = false, result = true;
-    DataService::loginWithName("13912345678", "bad", [&](bool ok) { called = true; result = ok; });
+    DataService::loginWithName("13912345678", "bad", [&](bool ok) {
+        called = true;
+        result = ok;
+    });
     ASSERT_TRUE(waitUntil([&] { return called; }));
     EXPECT_FALSE(result);
     EXPECT_EQ(toasts(), QStringList{"用户名或密码错误"});
@@ -492,21 +499,27 @@ TEST_F(DataServiceTest, RedirectsAreFollowedOnlyOnTheSameServerSoThePasswordNeve
     fake.answer("auth/moved.json", Reply::ok(sampleSession()));
     for (const int status : {301, 302, 307, 308}) {
         for (const bool sameServer : {true, false}) {
-            SCOPED_TRACE(QStringLiteral("%1 %2").arg(status).arg(sameServer ? "same server" : "elsewhere").toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1 %2").arg(status).arg(sameServer ? "same server" : "elsewhere").toStdString());
             app->session()->clear();
             fake.clearRequests();
             clearToasts();
-            fake.answer("auth/login.json", Reply::redirect(status, sameServer ? fake.baseUrl() + "auth/moved.json"
-                                                                              : elsewhere.baseUrl() + "auth/login.json"));
+            fake.answer("auth/login.json",
+                        Reply::redirect(status, sameServer ? fake.baseUrl() + "auth/moved.json"
+                                                           : elsewhere.baseUrl() + "auth/login.json"));
             bool called = false, result = false;
-            DataService::loginWithName("13912345678", "secret-pw", [&](bool ok) { called = true; result = ok; });
+            DataService::loginWithName("13912345678", "secret-pw", [&](bool ok) {
+                called = true;
+                result = ok;
+            });
             ASSERT_TRUE(waitUntil([&] { return called; }));
             EXPECT_EQ(fake.requestsTo("auth/login.json").size(), 1);
             if (sameServer) {
                 EXPECT_TRUE(result);
                 ASSERT_EQ(fake.requestsTo("auth/moved.json").size(), 1);
                 if (status == 307 || status == 308)
-                    EXPECT_EQ(fake.requestsTo("auth/moved.json").first().json.value("password").toString(), "secret-pw");
+                    EXPECT_EQ(fake.requestsTo("auth/moved.json").first().json.value("password").toString(),
+                              "secret-pw");
             } else {
                 EXPECT_FALSE(result);
                 EXPECT_FALSE(app->userSession().has_value());
@@ -535,7 +548,10 @@ TEST_F(DataServiceTest, ALoginSuccessWithoutASessionIsAFailure) {
         fake.answer("auth/login.json", Reply::ok(c.data, "登录成功"));
         clearToasts();
         bool called = false, result = true;
-        DataService::loginWithName("13912345678", "secret1", [&](bool ok) { called = true; result = ok; });
+        DataService::loginWithName("13912345678", "secret1", [&](bool ok) {
+            called = true;
+            result = ok;
+        });
         ASSERT_TRUE(waitUntil([&] { return called; })) << c.what;
         EXPECT_FALSE(result) << c.what;
         EXPECT_EQ(toasts(), QStringList{"网络错误"}) << c.what << ": never the success text";
@@ -558,7 +574,7 @@ TEST_F(DataServiceTest, ALoginSuccessWithoutASessionIsAFailure) {
     EXPECT_EQ(rememberedLogin().account, "13900000000");
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DataServiceTest, ListRequestsFillRecordsUnderTheSameStateRules) {
     signIn();

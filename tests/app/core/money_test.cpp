@@ -23,7 +23,7 @@ protected:
     KVR_NUMBER_PROPERTY(mileage, Mileage)
     KVR_PROPERTY(address, Address)
 };
-}  // namespace
+} // namespace
 
 TEST(MoneyTest, ServerAmountsReadTheirLeadingNumberInCents) {
     const std::optional<qint64> missing;
@@ -37,7 +37,7 @@ TEST(MoneyTest, ServerAmountsReadTheirLeadingNumberInCents) {
         {"1e3", 100000},
         {"1.5E+2", 15000},
         {"25e-1元", 250},
-        {"2e", 200},           // an exponent without digits is no exponent
+        {"2e", 200}, // an exponent without digits is no exponent
         {"2e+x", 200},
         {".5", 50},
         {"-5", -500},
@@ -45,7 +45,7 @@ TEST(MoneyTest, ServerAmountsReadTheirLeadingNumberInCents) {
         {"x", 0},
         {"", 0},
         {"元12", 0},
-        {"1e-999", 0},         // too small to tell from 0
+        {"1e-999", 0}, // too small to tell from 0
         {"1000000000", 100000000000},
         {"-1e9", -100000000000},
         {"1000000000.01", missing},
@@ -71,7 +71,7 @@ TEST(MoneyTest, ShownAmountsSayMissingForNothingAndForTheImpossible) {
         QString text;
         QString shown;
     } cases[] = {
-        {"12.5", "12.50 元"}, {"123.45元", "123.45 元"}, {"x", "0.00 元"}, {"-0.05", "-0.05 元"},
+        {"12.5", "12.50 元"}, {"123.45元", "123.45 元"}, {"x", "0.00 元"},  {"-0.05", "-0.05 元"},
         {"", "0 元"},         {"NaN", "0 元"},           {"1e999", "0 元"}, {"99999999999.00", "0 元"},
     };
     for (const auto& c : cases)
@@ -88,25 +88,12 @@ TEST(MoneyTest, TypedAmountsAreTheWholeTextOrNothing) {
         QString text;
         std::optional<qint64> cents;
     } cases[] = {
-        {"61", 6100},
-        {"1.5", 150},
-        {"0.01", 1},
-        {"999999999.99", 99999999999},
-        {"61\n", none},          // `$` alone matches before a final line break
-        {"61\r\n", none},
-        {"\n61", none},
-        {"61 ", none},
-        {QStringLiteral("61") + QChar(0x2028), none},
-        {"0", none},
-        {"0.00", none},
-        {"1.234", none},
-        {"1000000000", none},
-        {"-1", none},
-        {"+1", none},
-        {"1e3", none},
-        {"1.", none},
-        {".5", none},
-        {"", none},
+        {"61", 6100},     {"1.5", 150},   {"0.01", 1},     {"999999999.99", 99999999999},
+        {"61\n", none}, // `$` alone matches before a final line break
+        {"61\r\n", none}, {"\n61", none}, {"61 ", none},   {QStringLiteral("61") + QChar(0x2028), none},
+        {"0", none},      {"0.00", none}, {"1.234", none}, {"1000000000", none},
+        {"-1", none},     {"+1", none},   {"1e3", none},   {"1.", none},
+        {".5", none},     {"", none},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Money::parseAmount(c.text), c.cents) << c.text.toStdString();
@@ -117,8 +104,8 @@ TEST(MoneyTest, NumbersThatAreNotFiniteReadAsMissingInRecords) {
         QString sent;
         QString shown;
     } cases[] = {
-        {"350", "350"}, {"350.7", "350.7"}, {"12号", "12号"}, {"", ""},   {"x", "x"},
-        {"NaN", ""},    {"-Infinity", ""},  {"1e999", ""},   {"inf", ""}, {QString(QChar(0x221E)), ""},
+        {"350", "350"}, {"350.7", "350.7"}, {"12号", "12号"}, {"", ""},    {"x", "x"},
+        {"NaN", ""},    {"-Infinity", ""},  {"1e999", ""},    {"inf", ""}, {QString(QChar(0x221E)), ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shownNumber(c.sent), c.shown) << c.sent.toStdString();

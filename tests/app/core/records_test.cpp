@@ -10,11 +10,11 @@ TEST(BaseModelTest, KeysFillPropertiesOfTheSameNameOnly) {
     KVRUserModel user(QVariantMap{
         {"nickName", "小澜"},
         {"noSuchProperty", "ignored"},
-        {"CardType", "1"},        // first letter's case forms the same setter
-        {"areaname", "lower n"},  // any other difference does not match
-        {"address", nested},      // stored unconverted
+        {"CardType", "1"},       // first letter's case forms the same setter
+        {"areaname", "lower n"}, // any other difference does not match
+        {"address", nested},     // stored unconverted
         {"", "empty key"},
-        {"id", "7"},              // no record has a property "id"
+        {"id", "7"}, // no record has a property "id"
     });
     EXPECT_EQ(user.nickName(), "小澜");
     EXPECT_EQ(user.cardType(), "1");

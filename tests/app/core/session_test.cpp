@@ -30,7 +30,7 @@ TEST_F(SessionTest, LoginLogoutBindingAndExpiryMoveTheStateAndSignalEachChange) 
     EXPECT_EQ(s->memberSysId(), "S200");
     EXPECT_EQ(s->loginName(), "13912345678");
 
-    DataService::logout();   // the logout request still carries the token
+    DataService::logout(); // the logout request still carries the token
     EXPECT_EQ(s->state(), State::LoggedOut);
     EXPECT_EQ(s->token(), "TOKEN-1") << "logging out keeps the session's data";
     ASSERT_TRUE(waitForRequests(1));
@@ -50,7 +50,8 @@ TEST_F(SessionTest, LoginLogoutBindingAndExpiryMoveTheStateAndSignalEachChange) 
     QList<State> seen;
     for (const QList<QVariant>& args : states)
         seen << args.at(0).value<State>();
-    EXPECT_EQ(seen, (QList<State>{State::LoggedIn, State::LoggedOut, State::DeviceBinding, State::LoggedIn, State::None}));
+    EXPECT_EQ(seen,
+              (QList<State>{State::LoggedIn, State::LoggedOut, State::DeviceBinding, State::LoggedIn, State::None}));
 }
 
 TEST_F(SessionTest, TheUnreadCountSignalsOnlyAChange) {

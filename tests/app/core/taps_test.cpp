@@ -124,4 +124,4 @@ TEST_F(TapsTest, ToastsNeverTakeATap) {
     expectTapsReachTheControls();
 }
 
-}  // namespace
+} // namespace

@@ -54,4 +54,4 @@ TEST_F(UpdateCheckTest, SessionExpiryNeverCompletes) {
     EXPECT_FALSE(app->userSession().has_value());
 }
 
-}  // namespace
+} // namespace

@@ -148,17 +148,17 @@ TEST_F(UploadTest, DownloadsThatAreNotASmallPictureDropTheCache) {
         const char* name;
         Reply reply;
         bool completes;
-        QSize given;   // the picture the completion gets; empty = a null image
+        QSize given; // the picture the completion gets; empty = a null image
     };
     // A small picture followed by padding still decodes, but is not kept.
     const QByteArray padded = picture(Qt::blue, "JPG", QSize(64, 64)) + QByteArray(3 * 1024 * 1024, '\0');
-    const QList<Case> cases = {{"offline", Reply::status(503), false, {}},
-                               {"empty body", Reply::raw("", "image/jpeg"), false, {}},
-                               {"refused type", Reply::raw(picture(Qt::blue), "application/octet-stream"), false, {}},
-                               {"json error", Reply::fail("无头像"), true, {}},
-                               {"padded past 2 MB", Reply::raw(padded, "image/jpeg"), true, QSize(64, 64)},
-                               {"wider than 2048", Reply::raw(picture(Qt::blue, "PNG", QSize(2049, 4)), "image/jpeg"),
-                                true, QSize(2049, 4)}};
+    const QList<Case> cases = {
+        {"offline", Reply::status(503), false, {}},
+        {"empty body", Reply::raw("", "image/jpeg"), false, {}},
+        {"refused type", Reply::raw(picture(Qt::blue), "application/octet-stream"), false, {}},
+        {"json error", Reply::fail("无头像"), true, {}},
+        {"padded past 2 MB", Reply::raw(padded, "image/jpeg"), true, QSize(64, 64)},
+        {"wider than 2048", Reply::raw(picture(Qt::blue, "PNG", QSize(2049, 4)), "image/jpeg"), true, QSize(2049, 4)}};
     for (int i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         UserDefaults::setValue(headKey(), picture(Qt::red));

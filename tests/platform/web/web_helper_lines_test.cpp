@@ -20,8 +20,10 @@ TEST(WebHelperLines, ReadsOnlyWellFormedMessagesFromTheHelper) {
         {"loaded 1", Kind::Loaded, "", true},
         {"loaded 0", Kind::Loaded, "", false},
         {"open https://example.org/more?a=%20b", Kind::Open, "https://example.org/more?a=%20b", false},
-        {"dropped http://127.0.0.2:5131/away.html?open3", Kind::Dropped, "http://127.0.0.2:5131/away.html?open3", false},
-        {"dropped tarvelion://safepay/?resultStatus=9000", Kind::Dropped, "tarvelion://safepay/?resultStatus=9000", false},
+        {"dropped http://127.0.0.2:5131/away.html?open3", Kind::Dropped, "http://127.0.0.2:5131/away.html?open3",
+         false},
+        {"dropped tarvelion://safepay/?resultStatus=9000", Kind::Dropped, "tarvelion://safepay/?resultStatus=9000",
+         false},
         // Only a web address with a host may leave for the desktop.
         {"open tarvelion://safepay/?resultStatus=9000", Kind::Invalid, "", false},
         {"open file:///etc/passwd", Kind::Invalid, "", false},

@@ -28,9 +28,15 @@ public:
 TEST(WebView, AcceptsOnlyHttpAndHttpsWithAHost) {
     KVR_SKIP_WEB_ENGINE_UNDER_SANITIZER();
     const std::pair<const char*, bool> cases[] = {
-        {"http://127.0.0.1:5131/news/1.html", true}, {"HTTPS://example.org/", true}, {"http://", false},
-        {"file:///etc/passwd", false}, {"javascript:void(0)", false}, {"tarvelion://safepay/?x=1", false},
-        {"data:text/html,hi", false}, {"news/1.html", false}, {"", false},
+        {"http://127.0.0.1:5131/news/1.html", true},
+        {"HTTPS://example.org/", true},
+        {"http://", false},
+        {"file:///etc/passwd", false},
+        {"javascript:void(0)", false},
+        {"tarvelion://safepay/?x=1", false},
+        {"data:text/html,hi", false},
+        {"news/1.html", false},
+        {"", false},
     };
     for (const auto& [text, ok] : cases) {
         WebView view;
@@ -59,8 +65,8 @@ bool showPage(WebView& view, const QUrl& address) {
     view.resize(375, 603);
     view.show();
     QSignalSpy loaded(&view, &WebView::loadFinished);
-    if (!view.loadRequest(address) || !waitUntil([&] { return !loaded.isEmpty(); }, 30000) ||
-        !loaded.first().first().toBool())
+    if (!view.loadRequest(address) || !waitUntil([&] { return !loaded.isEmpty(); }, 30000)
+        || !loaded.first().first().toBool())
         return false;
     // The page takes input once its first frame is shown.
     bool painted = false;
@@ -114,9 +120,11 @@ TEST(WebView, OneClickHandsOverOneLink) {
     fake.answer("page.html", Answer::raw(linkPage({{"id='link' href='" + away + "?clicked'", "link"},
                                                    {"id='more' href='" + away + "?scripted'", "more"}},
                                                   "document.getElementById('link').addEventListener('click', () => {"
-                                                  "  for (let i = 0; i < 5; ++i) window.open('" + away + "?open' + i);"
-                                                  "  document.getElementById('more').click();"
-                                                  "});"),
+                                                  "  for (let i = 0; i < 5; ++i) window.open('"
+                                                      + away
+                                                      + "?open' + i);"
+                                                        "  document.getElementById('more').click();"
+                                                        "});"),
                                          "text/html; charset=utf-8"));
     WebView view;
     ASSERT_TRUE(showPage(view, QUrl(fake.baseUrl() + "page.html")));
@@ -142,23 +150,29 @@ TEST(WebView, APageOnItsOwnHandsNothingToTheDesktop) {
     BrowserLinks taker;
     const QString away = other.baseUrl() + "away.html";
     // One step at a time: a navigation the page starts replaces one still on its way.
-    fake.answer("page.html",
-                Answer::raw(linkPage({{"id='away' href='" + away + "?click'", "away"},
-                                      {"id='blank' target='_blank' href='" + away + "?blank'", "blank"},
-                                      {"id='own' href='tarvelion://safepay/?resultStatus=9000'", "own"},
-                                      {"id='file' href='file.bin' download", "file"}},
-                                     "const steps = ["
-                                     "  () => { for (let i = 0; i < 30; ++i) window.open('" + away + "?open' + i); },"
-                                     "  () => document.getElementById('away').click(),"
-                                     "  () => document.getElementById('blank').click(),"
-                                     "  () => document.getElementById('own').click(),"
-                                     "  () => { location.href = '" + away + "?location'; },"
-                                     "  () => document.getElementById('file').click(),"
-                                     "  () => { location.href = 'next.html'; },"
-                                     "];"
-                                     "let step = 0;"
-                                     "(function next() { steps[step++](); if (step < steps.length) setTimeout(next, 300); })();"),
-                            "text/html; charset=utf-8"));
+    fake.answer(
+        "page.html",
+        Answer::raw(
+            linkPage({{"id='away' href='" + away + "?click'", "away"},
+                      {"id='blank' target='_blank' href='" + away + "?blank'", "blank"},
+                      {"id='own' href='tarvelion://safepay/?resultStatus=9000'", "own"},
+                      {"id='file' href='file.bin' download", "file"}},
+                     "const steps = ["
+                     "  () => { for (let i = 0; i < 30; ++i) window.open('"
+                         + away
+                         + "?open' + i); },"
+                           "  () => document.getElementById('away').click(),"
+                           "  () => document.getElementById('blank').click(),"
+                           "  () => document.getElementById('own').click(),"
+                           "  () => { location.href = '"
+                         + away
+                         + "?location'; },"
+                           "  () => document.getElementById('file').click(),"
+                           "  () => { location.href = 'next.html'; },"
+                           "];"
+                           "let step = 0;"
+                           "(function next() { steps[step++](); if (step < steps.length) setTimeout(next, 300); })();"),
+            "text/html; charset=utf-8"));
     fake.answer("file.bin", Answer::raw(QByteArray(1000, 'x'), "application/octet-stream"));
     fake.answer("next.html", Answer::raw("<html><body>next</body></html>", "text/html; charset=utf-8"));
     WebView view;
@@ -212,8 +226,8 @@ TEST(WebView, APageOpensWithoutTheSandboxSettingOfTheScripts) {
     child.setProcessEnvironment(env);
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
-                                                            QString::fromUtf8(test->name()))});
+                {QStringLiteral("--gtest_filter=%1.%2")
+                     .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 90000));
     const QString err = QString::fromLocal8Bit(child.readAllStandardError());
@@ -225,5 +239,4 @@ TEST(WebView, APageOpensWithoutTheSandboxSettingOfTheScripts) {
             << err.toStdString();
 }
 
-}  // namespace
-
+} // namespace
