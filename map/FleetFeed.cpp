@@ -95,6 +95,12 @@ void FleetFeed::loadMember() {
             auto pageToLoad = [](Paging& p) -> std::optional<int> {
                 std::optional<int> page = p.wanted ? p.wanted : (p.page == 1 ? std::optional<int>(1) : std::nullopt);
                 p.wanted.reset();
+                // A member at the end of the list again before the next page
+                // came asks for it again: it would land twice.
+                if (page && *page > 1 && (*page <= p.page || p.loading == *page))
+                    return std::nullopt;
+                if (page)
+                    p.loading = page;
                 return page;
             };
             if (const auto page = pageToLoad(self->m_carPaging))
@@ -111,6 +117,7 @@ void FleetFeed::loadCars(int page) {
     DataService::requestList<KVRCarModel>(
         MapCommands::nearbyCars(position(), page, seesIdleCarsOnly(m_cardType)), keyed(this, QStringLiteral("cars")),
         [page](FleetFeed* self, bool ok, const Answer&, std::vector<KVRCarModel> records) {
+            self->m_carPaging.loading.reset();
             if (!ok) {
                 Q_EMIT self->listAnswered(List::Cars, false, false);
                 return;
@@ -125,6 +132,7 @@ void FleetFeed::loadStations(int page) {
     DataService::requestList<KVRStationModel>(
         MapCommands::nearbyStations(position(), page), keyed(this, QStringLiteral("stations")),
         [page](FleetFeed* self, bool ok, const Answer&, std::vector<KVRStationModel> records) {
+            self->m_stationPaging.loading.reset();
             if (!ok) {
                 Q_EMIT self->listAnswered(List::Stations, false, false);
                 return;

@@ -56,10 +56,12 @@ Q_SIGNALS:
     void listAnswered(kvr::FleetFeed::List list, bool changed, bool noMoreData);
 
 private:
-    // A list's paging: the page last loaded and the page a trigger asked for since.
+    // A list's paging: the page last loaded, the page a trigger asked for
+    // since and the page on its way.
     struct Paging {
         int page = 1;
         std::optional<int> wanted;
+        std::optional<int> loading;
     };
     Paging& paging(List list) { return list == List::Cars ? m_carPaging : m_stationPaging; }
     const Paging& paging(List list) const { return list == List::Cars ? m_carPaging : m_stationPaging; }

@@ -177,6 +177,25 @@ TEST_F(FleetFeedTest, ALaterRequestOfAListSupersedesTheEarlierWhoseAnswerChanges
     EXPECT_EQ(feed->page(List::Cars), 1);
 }
 
+// A member who reaches the end of the list again before the next page came
+// asks for the same page: it loads once and its rows land once.
+TEST_F(FleetFeedTest, RepeatedLoadMoresBeforeTheAnswerLoadTheNextPageOnce) {
+    feed->begin();
+    fix();
+    ASSERT_TRUE(waitUntil([&] { return feed->cars().size() == 10; }));
+    fake.clearRequests();
+    feed->reload(List::Cars, true);
+    feed->reload(List::Cars, true);
+    processEvents(50);
+    feed->reload(List::Cars, true);
+    ASSERT_TRUE(waitUntil([&] { return feed->cars().size() >= 20; }));
+    processEvents(500);
+    EXPECT_EQ(pages(fake.commands("40007")), QStringList{"2"});
+    EXPECT_EQ(feed->cars().size(), 20);
+    EXPECT_EQ(vins().mid(10, 1), QStringList{"P2-0"});
+    EXPECT_EQ(feed->page(List::Cars), 2);
+}
+
 // A feed deleted with answers on their way touches nothing; failures are still told.
 TEST_F(FleetFeedTest, AnswersAfterTheFeedIsGoneOnlyToastTheirFailures) {
     const struct {
