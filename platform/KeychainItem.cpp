@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include "platform/Settings.h"
+
 namespace kvr {
 
 namespace {
@@ -37,7 +39,7 @@ const SecretSchema* loginSchema() {
 // service), so the table owns copies of its strings.
 GHashTable* newAttributes() {
     GHashTable* attributes = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
-    g_hash_table_insert(attributes, g_strdup("generic"), g_strdup(KeychainItem::kIdentifier));
+    g_hash_table_insert(attributes, g_strdup("generic"), g_strdup(KeychainItem::identifier().toUtf8().constData()));
     return attributes;
 }
 
@@ -202,6 +204,11 @@ void storeLogin(const QString& account, const QString& password, std::function<v
 }
 
 } // namespace
+
+QString KeychainItem::identifier() {
+    const QString configured = Settings::value(QString::fromLatin1(Settings::KeychainIdentifier));
+    return configured.isEmpty() ? QString::fromLatin1(kIdentifier) : configured;
+}
 
 void KeychainItem::read(QObject* context, std::function<void(const RememberedLogin&)> done) {
     const bool hasContext = context != nullptr;

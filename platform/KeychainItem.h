@@ -22,6 +22,8 @@ class KeychainItem {
 public:
     static constexpr const char* kIdentifier = "QMPV3";
     static constexpr const char* kService = "myChainValues";
+    // The item's "generic" attribute: the setting "keychain/identifier", else kIdentifier.
+    static QString identifier();
 
     // `done` is skipped if `context` was destroyed before the read completed.
     static void read(QObject* context, std::function<void(const RememberedLogin&)> done);

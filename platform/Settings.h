@@ -34,6 +34,8 @@ public:
     static constexpr const char* WebEngineModule = "web/engineModule"; // "" = kvr_webengine beside the program
     static constexpr const char* MediaModule = "media/module";         // "" = kvr_media beside the program
     static constexpr const char* WebHelper = "web/helper";             // "" = kvr-web beside the program
+    // The remembered login's "generic" attribute in the Secret Service.
+    static constexpr const char* KeychainIdentifier = "keychain/identifier";
 
     static QString value(const QString& key);
     // A program or module of ours: the path the setting `key` gives, else `name` beside the

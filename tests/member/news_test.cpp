@@ -71,8 +71,6 @@ protected:
         XDisplay display;
         if (!display.running())
             return QStringLiteral("no X display: ") + display.why();
-        // The child's fixture takes it.
-        giveKeychainTurn();
         QString output;
         EXPECT_EQ(display.runTest(&output), 0) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();

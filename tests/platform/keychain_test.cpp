@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "platform/KeychainItem.h"
+#include "platform/Settings.h"
 
 // The Secret Service's transfer form of a secret: (session, parameters, value, content type).
 struct WireSecret {
@@ -66,8 +67,7 @@ public:
     static QStringList items() {
         const QDBusMessage reply =
             call(QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("Service"), QStringLiteral("SearchItems"),
-                 {QVariant::fromValue(
-                     Attributes{{QStringLiteral("generic"), QString::fromLatin1(KeychainItem::kIdentifier)}})});
+                 {QVariant::fromValue(Attributes{{QStringLiteral("generic"), KeychainItem::identifier()}})});
         QStringList paths;
         for (const QVariant& list : reply.arguments())
             for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(list))
@@ -142,7 +142,10 @@ protected:
         const QString session = qEnvironmentVariable("KVR_TEST_SESSION");
         ASSERT_FALSE(session.isEmpty()) << "run the tests through scripts/test-session.sh";
         ASSERT_TRUE(SecretService::available()) << "no Secret Service on the session bus";
+        // These tests look at the item as the client writes it, under its own
+        // identifier rather than their program's: programs of this suite take turns.
         ASSERT_TRUE(turn_.take(session));
+        Settings::setOverride(QString::fromLatin1(Settings::KeychainIdentifier), QString());
         std::optional<bool> cleared;
         KeychainItem::reset([&](bool ok) { cleared = ok; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.has_value(); }, kTimeoutMs));
@@ -177,6 +180,25 @@ TEST_F(Keychain, SavedLoginIsReadBackAndStoredUnderTheSharedAttributes) {
     EXPECT_EQ(attributes.value(QStringLiteral("generic")), QStringLiteral("QMPV3"));
     EXPECT_EQ(attributes.value(QStringLiteral("service")), QStringLiteral("myChainValues"));
     EXPECT_EQ(attributes.value(QStringLiteral("account")), kPhone);
+}
+
+// Another identifier is another item: neither sees nor removes the client's.
+TEST_F(Keychain, TheIdentifierSettingNamesTheItem) {
+    ASSERT_TRUE(saveNow(kPhone, kPassword));
+    Settings::setOverride(QString::fromLatin1(Settings::KeychainIdentifier), QStringLiteral("QMPV3-other"));
+    EXPECT_TRUE(readNow().value_or(RememberedLogin{QStringLiteral("x"), {}}).isEmpty());
+    ASSERT_TRUE(saveNow(QStringLiteral("13900000002"), QStringLiteral("other")));
+    const QStringList other = SecretService::items();
+    ASSERT_EQ(other.size(), 1);
+    EXPECT_EQ(SecretService::attributes(other.first()).value(QStringLiteral("generic")), QStringLiteral("QMPV3-other"));
+    std::optional<bool> reset;
+    KeychainItem::reset([&](bool ok) { reset = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reset.has_value(); }, kTimeoutMs));
+
+    Settings::setOverride(QString::fromLatin1(Settings::KeychainIdentifier), QString());
+    const std::optional<RememberedLogin> login = readNow();
+    ASSERT_TRUE(login.has_value());
+    EXPECT_EQ(login->account, kPhone);
 }
 
 TEST_F(Keychain, SavingAgainReplacesTheEarlierLoginAndResetRemovesIt) {

@@ -13,7 +13,6 @@ namespace kvr::test {
 void ServiceTest::SetUp() {
     const QString session = qEnvironmentVariable("KVR_TEST_SESSION");
     ASSERT_FALSE(session.isEmpty()) << "run the tests through scripts/test-session.sh";
-    ASSERT_TRUE(m_keychainTurn.take(session)) << "cannot take the keychain's turn in " << session.toStdString();
     Settings::setOverride(QString::fromLatin1(Settings::BaseUrl), fake.baseUrl());
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("kvr"), QStringLiteral("kvr")).clear();
     for (const QString& k :
@@ -30,7 +29,6 @@ void ServiceTest::SetUp() {
 
 void ServiceTest::TearDown() {
     ActivityOverlay::dismiss();
-    m_keychainTurn.give();
 }
 
 QJsonObject ServiceTest::sampleSession() {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
-#include "KeychainTurn.h"
 #include <memory>
 
 #include "FakeService.h"
@@ -41,16 +40,8 @@ protected:
     // first of several answers takes it down.
     bool waitForAnswers(int timeoutMs = 5000);
 
-    // For a test that runs itself again in a child process, whose fixture takes the turn there.
-    void giveKeychainTurn() { m_keychainTurn.give(); }
-
     FakeService fake;
     AppDelegate* app = nullptr;
-
-private:
-    // The session's one remembered login is shared by every test process of a
-    // run: tests that touch it take turns.
-    KeychainTurn m_keychainTurn;
 };
 
 } // namespace kvr::test

@@ -5,13 +5,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <unistd.h>
 
 #include "Ui.h"
 #include "app/core/AppDelegate.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/KeychainItem.h"
 #include "platform/Settings.h"
 #include "platform/web/WebView.h"
 
@@ -28,6 +31,19 @@ class PictureOnFailure : public testing::EmptyTestEventListener {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Each test program has user defaults and a remembered login of its own,
+    // so programs run side by side; what it starts (the client, itself on a
+    // display) inherits them.
+    const QByteArray session = qgetenv("KVR_TEST_SESSION");
+    if (!session.isEmpty() && qEnvironmentVariableIsEmpty("KVR_TEST_PROGRAM")) {
+        const QByteArray program = QByteArray::number(::getpid());
+        qputenv("KVR_TEST_PROGRAM", program);
+        const QString config = QDir(QString::fromLocal8Bit(session))
+                                   .filePath(QStringLiteral("program-%1/config").arg(QString::fromLatin1(program)));
+        QDir().mkpath(config);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        qputenv("KVR_KEYCHAIN_IDENTIFIER", QByteArray(kvr::KeychainItem::kIdentifier) + "-test-" + program);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     kvr::WebView::prepareApplication();
