@@ -91,9 +91,11 @@ void FleetFeed::loadMember() {
             // A member record without a card type counts as the ordinary card.
             self->m_cardType = member.toMap().value(QStringLiteral("cardType")).toString();
             // A list loads when a trigger asked for a page of it, or to refresh
-            // its first page while that is all it shows.
+            // its first page while that is all it shows and no later page is on
+            // its way (the refresh would supersede it).
             auto pageToLoad = [](Paging& p) -> std::optional<int> {
-                std::optional<int> page = p.wanted ? p.wanted : (p.page == 1 ? std::optional<int>(1) : std::nullopt);
+                const bool onlyFirst = p.page == 1 && p.loading.value_or(1) == 1;
+                std::optional<int> page = p.wanted ? p.wanted : (onlyFirst ? std::optional<int>(1) : std::nullopt);
                 p.wanted.reset();
                 // A member at the end of the list again before the next page
                 // came asks for it again: it would land twice.

@@ -178,22 +178,36 @@ TEST_F(FleetFeedTest, ALaterRequestOfAListSupersedesTheEarlierWhoseAnswerChanges
 }
 
 // A member who reaches the end of the list again before the next page came
-// asks for the same page: it loads once and its rows land once.
+// asks for the same page: it loads once and its rows land once, whether the
+// member record answers before the later trigger or after it.
 TEST_F(FleetFeedTest, RepeatedLoadMoresBeforeTheAnswerLoadTheNextPageOnce) {
-    feed->begin();
-    fix();
-    ASSERT_TRUE(waitUntil([&] { return feed->cars().size() == 10; }));
-    fake.clearRequests();
-    feed->reload(List::Cars, true);
-    feed->reload(List::Cars, true);
-    processEvents(50);
-    feed->reload(List::Cars, true);
-    ASSERT_TRUE(waitUntil([&] { return feed->cars().size() >= 20; }));
-    processEvents(500);
-    EXPECT_EQ(pages(fake.commands("40007")), QStringList{"2"});
-    EXPECT_EQ(feed->cars().size(), 20);
-    EXPECT_EQ(vins().mid(10, 1), QStringList{"P2-0"});
-    EXPECT_EQ(feed->page(List::Cars), 2);
+    for (const bool memberAnswersLate : {false, true}) {
+        SCOPED_TRACE(memberAnswersLate ? "member record answered after the last trigger" : "answered at once");
+        feed = std::make_unique<FleetFeed>();
+        fake.answerCmd("10005", memberReply("0"));
+        feed->begin();
+        fix();
+        ASSERT_TRUE(waitUntil([&] { return feed->cars().size() == 10; }));
+        fake.clearRequests();
+        if (memberAnswersLate)
+            fake.answerCmd("10005", memberReply("0").held("member"));
+        feed->reload(List::Cars, true);
+        feed->reload(List::Cars, true);
+        processEvents(50);
+        feed->reload(List::Cars, true);
+        if (memberAnswersLate) {
+            ASSERT_TRUE(waitUntil([&] { return fake.heldCount("member") >= 2; }));
+            processEvents(100);
+            fake.answerCmd("10005", memberReply("0"));
+            fake.release("member");
+        }
+        ASSERT_TRUE(waitUntil([&] { return feed->cars().size() >= 20; }));
+        processEvents(500);
+        EXPECT_EQ(pages(fake.commands("40007")), QStringList{"2"});
+        EXPECT_EQ(feed->cars().size(), 20);
+        EXPECT_EQ(vins().mid(10, 1), QStringList{"P2-0"});
+        EXPECT_EQ(feed->page(List::Cars), 2);
+    }
 }
 
 // A feed deleted with answers on their way touches nothing; failures are still told.
