@@ -399,13 +399,14 @@ bool LocalServer::process_and_close_socket(socket_t sock) {
             c.waiting();
         }
         if (misread && ret && !c.dropped() && !closing_) {
-            // The rest of what the client sends is read and dropped for a moment (never past the
-            // request's deadline), so that closing with unread bytes does not reset the answer
-            // away before the client has read it.
+            // The rest of what the client sends is read and dropped while it keeps coming (a
+            // pause of a second ends it; never past ten seconds or the request's deadline), so
+            // that closing with unread bytes does not reset the answer away before the client,
+            // still sending a large body on a busy machine, has read it.
             ::shutdown(sock, SHUT_WR);
-            const auto until = std::min(c.deadline(), Clock::now() + std::chrono::seconds(1));
+            const auto until = std::min(c.deadline(), Clock::now() + std::chrono::seconds(10));
             char sink[16 * 1024];
-            while (Clock::now() < until && waitFor(sock, POLLIN, msUntil(until))
+            while (Clock::now() < until && waitFor(sock, POLLIN, std::min(1000, msUntil(until)))
                    && ::recv(sock, sink, sizeof(sink), 0) > 0) {
             }
         }
