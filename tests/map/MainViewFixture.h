@@ -48,6 +48,11 @@ inline QJsonObject stationJson(const QString& id, const QString& idleNum = "2", 
             {"lng", QString::number(lng, 'f', 6)}};
 }
 
+inline QStringList sorted(QStringList l) {
+    l.sort();
+    return l;
+}
+
 inline Reply listReply(const QJsonArray& list) {
     return Reply::ok(QJsonObject{{"list", list}});
 }

@@ -28,7 +28,7 @@ namespace {
 
 const QString kVin = "VIN-CAR-1";
 
-QJsonObject carJson(const QString& state = "0", const QString& plate = "苏A·D1234") {
+QJsonObject carPageJson(const QString& state = "0", const QString& plate = "苏A·D1234") {
     return {{"vin", kVin},         {"state", state},        {"numberPlate", plate},
             {"electricity", "86"}, {"mileage", "152.5"},    {"address", "鼓楼区中山路"},
             {"areaId", "320106"},  {"baiduLat", "32.0617"}, {"baiduLng", "118.7798"}};
@@ -70,7 +70,7 @@ protected:
     }
 
     // The map home's stack with the page pushed for that car, all loads answered.
-    KVRCarDetailsViewController* open(const QJsonObject& car = carJson(), const QString& cardType = "0") {
+    KVRCarDetailsViewController* open(const QJsonObject& car = carPageJson(), const QString& cardType = "0") {
         fake.clearRequests();
         clearToasts();
         spoken.clear();
@@ -125,7 +125,7 @@ TEST_F(CarPageTest, OnlyAnIdleCarCanBeReservedOrRented) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state.toStdString());
-        open(carJson(c.state));
+        open(carPageJson(c.state));
         for (Button* b : {yuyue(), zuche()})
             EXPECT_TRUE(c.enabled ? green(b) : grey(b)) << b->objectName().toStdString();
         if (!c.enabled) {
@@ -157,7 +157,7 @@ TEST_F(CarPageTest, TheStaffCardSeesTheRenterOthersAskForNone) {
         SCOPED_TRACE(c.name);
         if (c.answer)
             fake.answerCmd("70006", *c.answer);
-        open(carJson(), c.cardType);
+        open(carPageJson(), c.cardType);
         const QList<RecordedRequest> asked = fake.commands("70006");
         ASSERT_EQ(asked.size(), c.answer ? 1 : 0);
         if (c.answer)
@@ -302,7 +302,7 @@ TEST_F(CarPageTest, CarFieldsShowAsSentWithThePlatesNoteCutOff) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plate.toStdString());
-        open(carJson("0", c.plate));
+        open(carPageJson("0", c.plate));
         EXPECT_EQ(part<QLabel>("plateLabel")->text(), c.shown);
     }
     EXPECT_EQ(part<QLabel>("powerLabel")->text(), "   剩余电量：86%        可续航里程：152.5km");
@@ -503,7 +503,7 @@ TEST_F(CarPageTest, TheRentersPhoneGoesThroughTheTelephoneLink) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mobile.toStdString());
         fake.answerCmd("70006", renter("陈立新", c.mobile));
-        open(carJson("1"), "1");
+        open(carPageJson("1"), "1");
         ASSERT_TRUE(click(part<Button>("telBut")));
         EXPECT_EQ(topAlert() != nullptr, c.asked);
         if (c.asked) {
@@ -522,7 +522,7 @@ TEST_F(CarPageTest, AnswersAfterLeavingTouchNothing) {
     nav = new NavigationController(new KVRMyBaseViewController);
     window()->setRootViewController(nav);
     page = new KVRCarDetailsViewController;
-    page->setCarModel(std::make_shared<KVRCarModel>(carJson().toVariantMap()));
+    page->setCarModel(std::make_shared<KVRCarModel>(carPageJson().toVariantMap()));
     page->setCardType("1");
     nav->pushViewController(page, false);
     ASSERT_TRUE(waitForRequests(3));

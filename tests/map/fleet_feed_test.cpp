@@ -14,11 +14,6 @@ namespace {
 
 using List = FleetFeed::List;
 
-QStringList sorted(QStringList l) {
-    l.sort();
-    return l;
-}
-
 class FleetFeedTest : public MainViewTest {
 public:
     void SetUp() override {

@@ -25,11 +25,6 @@ QStringList keysOf(const RecordedRequest& r) {
     return keys;
 }
 
-QStringList sorted(QStringList l) {
-    l.sort();
-    return l;
-}
-
 TEST_F(MainViewChainTest, FirstFixCentresTheMapThenLoadsTheMemberAndBothListsWithPointDecimals) {
     // A comma-decimal locale must not reach the positions sent.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
