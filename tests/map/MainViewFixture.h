@@ -130,7 +130,7 @@ public:
     // Waits until the command was sent n times in all and every answer so far was handled.
     void settle(const QString& cmd, int n) {
         ASSERT_TRUE(waitForCommand(cmd, n)) << cmd.toStdString() << " " << n;
-        processEvents(150);
+        ASSERT_TRUE(waitForAnswers()) << cmd.toStdString() << " " << n << ": answers still on their way";
     }
 
     MapView* map() { return byName<MapView>("mapView", screen); }

@@ -467,8 +467,9 @@ TEST_F(MainViewLifetimeTest, AnswersAndFixesAfterTheScreenIsDeletedTouchNothing)
     } cases[] = {{"member record", "10005"}, {"car list", "40007"}, {"station list", "40010"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        build();
+        // Held before the screen comes: it may start on the last known fix at once.
         fake.queueCmd(c.held, (QString(c.held) == "10005" ? memberReply("0") : listReply({carJson("Z")})).held("h"));
+        build();
         fix();
         ASSERT_TRUE(waitUntil([&] { return fake.heldCount("h") == 1; }));
         // With the car list held, the station list still goes out: count it in before comparing.
