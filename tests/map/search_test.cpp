@@ -56,7 +56,7 @@ public:
         ASSERT_TRUE(waitForCommand("40007", cars));
         if (stations > 0)
             ASSERT_TRUE(waitForCommand("40010", stations));
-        processEvents(150);
+        ASSERT_TRUE(waitForAnswers());
     }
 
     QString header(int section) {
