@@ -81,8 +81,7 @@ protected:
             clearToasts();
             ASSERT_TRUE(pressAlertButton("导航找车"));
             ASSERT_TRUE(waitForCommand("60001"));
-            EXPECT_TRUE(waitUntil([] { return !ActivityOverlay::isVisible(); }));
-            processEvents(10);
+            EXPECT_TRUE(waitForAnswers());
             break;
         }
         case Opener::StationRow: {

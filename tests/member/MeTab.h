@@ -59,6 +59,8 @@ protected:
     // Leaves the tab for the first one and comes back: another appearance.
     // Waits until its loads were sent and the answers not held arrived.
     void reappear(const std::function<void()>& whileAway = {}) {
+        // The loading overlay takes the taps until the answers so far are in, as for a member.
+        settle();
         EXPECT_TRUE(click(shell->barButtons().at(0)));
         if (whileAway)
             whileAway();
