@@ -126,6 +126,14 @@ std::optional<RememberedLogin> readNow() {
     return result;
 }
 
+// Empty when the reset did not finish in time; else whether it succeeded.
+std::optional<bool> resetNow() {
+    std::optional<bool> result;
+    KeychainItem::reset([&](bool ok) { result = ok; });
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, kTimeoutMs);
+    return result;
+}
+
 bool saveNow(const QString& account, const QString& password) {
     std::optional<bool> result;
     KeychainItem::save(account, password, [&](bool ok) { result = ok; });
@@ -146,9 +154,8 @@ protected:
         // identifier rather than their program's: programs of this suite take turns.
         ASSERT_TRUE(turn_.take(session));
         Settings::setOverride(QString::fromLatin1(Settings::KeychainIdentifier), QString());
-        std::optional<bool> cleared;
-        KeychainItem::reset([&](bool ok) { cleared = ok; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.has_value(); }, kTimeoutMs));
+        const std::optional<bool> cleared = resetNow();
+        ASSERT_TRUE(cleared.has_value());
         ASSERT_TRUE(*cleared);
         ASSERT_TRUE(SecretService::items().isEmpty());
     }
@@ -191,9 +198,8 @@ TEST_F(Keychain, TheIdentifierSettingNamesTheItem) {
     const QStringList other = SecretService::items();
     ASSERT_EQ(other.size(), 1);
     EXPECT_EQ(SecretService::attributes(other.first()).value(QStringLiteral("generic")), QStringLiteral("QMPV3-other"));
-    std::optional<bool> reset;
-    KeychainItem::reset([&](bool ok) { reset = ok; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reset.has_value(); }, kTimeoutMs));
+    const std::optional<bool> reset = resetNow();
+    ASSERT_TRUE(reset.has_value());
 
     Settings::setOverride(QString::fromLatin1(Settings::KeychainIdentifier), QString());
     const std::optional<RememberedLogin> login = readNow();
@@ -210,9 +216,8 @@ TEST_F(Keychain, SavingAgainReplacesTheEarlierLoginAndResetRemovesIt) {
     EXPECT_EQ(login->account, kPhone);
     EXPECT_EQ(login->password, kPassword);
 
-    std::optional<bool> reset;
-    KeychainItem::reset([&](bool ok) { reset = ok; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reset.has_value(); }, kTimeoutMs));
+    const std::optional<bool> reset = resetNow();
+    ASSERT_TRUE(reset.has_value());
     EXPECT_TRUE(*reset);
     EXPECT_TRUE(SecretService::items().isEmpty());
     const std::optional<RememberedLogin> after = readNow();
@@ -275,9 +280,8 @@ TEST(KeychainWithoutService, DISABLED_Child) {
     ASSERT_TRUE(before.has_value());
     EXPECT_TRUE(before->isEmpty());
     EXPECT_FALSE(saveNow(kPhone, kPassword));
-    std::optional<bool> reset;
-    KeychainItem::reset([&](bool ok) { reset = ok; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reset.has_value(); }, kTimeoutMs));
+    const std::optional<bool> reset = resetNow();
+    ASSERT_TRUE(reset.has_value());
     EXPECT_FALSE(*reset);
     const std::optional<RememberedLogin> after = readNow();
     ASSERT_TRUE(after.has_value());
